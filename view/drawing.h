@@ -2,13 +2,14 @@
 // every item at its place on it) and the profile (lanes over one position
 // axis). Both are standalone SVG elements that follow the DOM contract of
 // view/view.h.
-// Depends on model/ and view/items.h.
+// Depends on model/, view/items.h and view/text.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "view/items.h"
+#include "view/text.h"
 
 namespace compactor::view {
 
@@ -24,11 +25,11 @@ inline constexpr double kProfileWidth = 1200;
 inline constexpr double kProfileLeft = 70;
 inline constexpr double kProfileRight = 10;
 
-std::string plan_svg(const Scenario& s, const Items& items);
-std::string profile_svg(const Scenario& s, const Items& items);
+Text plan_svg(const Scenario& s, const Items& items);
+Text profile_svg(const Scenario& s, const Items& items);
 
 // Appends the path drawing of metres first to last (points of the path) as
 // SVG path data in plan coordinates (x east, y south: the plan's north is up).
-void append_path_data(std::string& out, const Scenario& s, int32_t first, int32_t last);
+void append_path_data(Text& out, const Scenario& s, int32_t first, int32_t last);
 
 }  // namespace compactor::view
