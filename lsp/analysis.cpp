@@ -519,13 +519,15 @@ json completion_items(format::SourceKind kind) {
         escaped += c;
       }
       snippet += cell + "${" + std::to_string(tab++) + ":" + escaped + "}";
-      names += (v ? ", " : "") + std::string(col.name);
+      names += (v ? ", " : "") + std::string(col.value->words);
+      if (!col.value->unit.empty()) names += " (" + std::string(col.value->unit) + ")";
     }
     snippet += shape.trailer;
     items.push_back({{"label", std::string(shape.key)},
                      {"kind", 15},  // snippet
                      {"detail", std::string(shape.summary)},
-                     {"documentation", std::string(shape.general ? "[generale] row: " : "row: ") + names},
+                     {"documentation", std::string(shape.general ? "[generale] row: " : "row: ") + names +
+                                           "\n\n" + std::string(shape.row->description)},
                      {"insertText", snippet},
                      {"insertTextFormat", 2}});
   }
