@@ -36,7 +36,7 @@ constexpr Value kProgressiveValues[] = {
      .stored = "table entries 81 to 83 (first number), the three progressives ordered by start, "
                "greatest first",
      .meaning = "Must be a multiple of 50, else error 2 once everything else is compiled."},
-    {.name = "kilometre", .words = "kilometre reading at the start, in metres", .unit = "m", .kept = kI32,
+    {.name = "kilometre", .words = "kilometre reading at the start", .unit = "m", .kept = kI32,
      .sensible = {0, 10000000},
      .stored = "the same entry, second number (raised by 100 when the flag is 1)",
      .meaning = "111000 is km 111+000; the reading grows by one metre per metre from the start on. "
@@ -267,8 +267,8 @@ constexpr Value kStationValues[] = {
                 "99 at the timed stop and 125 at one other station."},
     {.name = "hours", .words = "timetable time, hours", .unit = "h", .kept = kI32, .sensible = {0, 23},
      .stored = "the entry's time in seconds after midnight, (hours × 60 + minutes) × 60 + seconds",
-     .meaning = "0:00:00 is no time: the train passes. The built-in service times three stations: "
-                "the departure, one stop and the arrival."},
+     .meaning = "0:00:00 stands for no time. The built-in service times three stations: the departure, "
+                "one stop and the arrival; the others have 0, 0, 0."},
     {.name = "minutes", .words = "timetable time, minutes", .unit = "min", .kept = kI32, .sensible = {0, 59},
      .stored = "the entry's time, as above", .meaning = ""},
     {.name = "seconds", .words = "timetable time, seconds", .unit = "s", .kept = kI32, .sensible = {0, 59},
