@@ -182,7 +182,7 @@ format::SourceKind source_kind(std::string_view text) {
       continue;
     }
     if (is_header_line(line)) break;
-    if (l.find("lunghezza") != std::string::npos && l.find("percorso") != std::string::npos) {
+    if (language::matches(language::row(language::RowId::kLineLength), line)) {
       return format::SourceKind::kLine;
     }
   }
