@@ -3,7 +3,8 @@
 // cell rule comes from the description of the language.
 #include "reference/format_reference.h"
 
-#include <memory>
+#include <iterator>
+#include <string_view>
 
 #include "compiler/language.h"
 
