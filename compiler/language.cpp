@@ -440,7 +440,7 @@ const Row kRows[] = {
      "the four cells before it. Each platform must start at least 350 m after the previous one ends "
      "(error 22).",
      kStationValues, "stazione,       0,  8,  500,  0, 0, 0,  1,1,0,  4,1,1,    1,  16,13, 0, LAVENA",
-     "Optional, in order along the line; the first and last are the service's ends."},
+     "Optional; stations come in order along the line."},
     {RowId::kSlowdown, "rallentamento", Source::kService, false, "[rallentamenti]", kSlowdownWords, false,
      kAnyCase, "slowdown",
      "Places a slowdown: a warning cell 1200 m before it, its start and end cells, and optionally "
@@ -540,6 +540,27 @@ std::optional<int64_t> cell_of(CellRule rule, int64_t metres) {
     case CellRule::kAfter: return round_half_even(cells + 1.0);
     case CellRule::kLastBefore: return round_half_even(cells - 1.0);
     default: return std::nullopt;
+  }
+}
+
+std::string cell_phrase(CellRule rule, int64_t metres) {
+  const std::optional<int64_t> c = cell_of(rule, metres);
+  if (!c) return "";
+  if (rule == CellRule::kLastBefore) {
+    return "last cell " + std::to_string(*c) + ", which ends at " + std::to_string((*c + 1) * kCellMetres) + " m";
+  }
+  return std::string(rule == CellRule::kFrom ? "from cell " : "cell ") + std::to_string(*c) +
+         ", which starts at " + std::to_string(*c * kCellMetres) + " m";
+}
+
+std::string cell_example(CellRule rule) {
+  switch (rule) {
+    case CellRule::kNone: return "";
+    case CellRule::kPath: return "17230 m → metre 17230 of the plan";
+    case CellRule::kPlatformEnd:
+      return "a type-12 station of 400 m at 12000 m → platform 11800 to 12200 m, station point in cell 243, "
+             "which starts at 12150 m";
+    default: return "17230 m → " + cell_phrase(rule, 17230);
   }
 }
 

@@ -142,6 +142,15 @@ std::span<const Section> sections();
 // The cell a position maps to by a rule: nullopt for kNone, kPath and kPlatformEnd.
 std::optional<int64_t> cell_of(CellRule rule, int64_t metres);
 
+// Where a position goes by a rule, in words: "cell 241, which starts at
+// 12050 m", "from cell 345, which starts at 17250 m", "last cell 344, which
+// ends at 17250 m"; empty for the rules that give no cell.
+std::string cell_phrase(CellRule rule, int64_t metres);
+
+// The rule worked on a position off the 50 m grid: "17230 m → cell 346,
+// which starts at 17300 m"; for a station, a whole station.
+std::string cell_example(CellRule rule);
+
 // The rule in words: "round(p / 50 + 1)".
 std::string_view rule_text(CellRule rule);
 

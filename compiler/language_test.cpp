@@ -146,6 +146,18 @@ TEST(Language, PositionsMapToTheCellsTheCompilerUses) {
     EXPECT_EQ(language::cell_of(c.rule, c.metres), c.cell) << c.metres;
   }
   EXPECT_EQ(language::cell_of(CellRule::kPath, 100), std::nullopt);
+  EXPECT_EQ(language::cell_phrase(CellRule::kAfter, 12000), "cell 241, which starts at 12050 m");
+  EXPECT_EQ(language::cell_phrase(CellRule::kLastBefore, 17230), "last cell 344, which ends at 17250 m");
+  EXPECT_EQ(language::cell_phrase(CellRule::kFrom, 17230), "from cell 345, which starts at 17250 m");
+
+  // The station example of the rule, compiled.
+  const testing::Compiled station =
+      testing::compile_rows("", "stazione,   12000, 12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,   0, 0, 0, X\r\n");
+  EXPECT_EQ(station.entry(1).long1, 11800);
+  EXPECT_EQ(station.entry(1).long2, 12200);
+  EXPECT_EQ(station.cell(243).kind, kStationPoint);
+  EXPECT_NE(language::cell_example(CellRule::kPlatformEnd).find("platform 11800 to 12200 m, station point in cell 243"),
+            std::string::npos);
 
   // The point rows, written off the 50 m grid: each lands where its rule says.
   const struct {

@@ -370,14 +370,8 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
     if (value.position() && p && track) {
       md += ", " + kilometre(*s, *p);
       if (value.cell == language::CellRule::kPlatformEnd && a != nullptr) md += station_words(*a, uri, line);
-      if (const std::optional<int64_t> c = language::cell_of(value.cell, *p)) {
-        if (value.cell == language::CellRule::kLastBefore) {
-          md += " → last cell " + std::to_string(*c) + ", which ends at " + std::to_string((*c + 1) * 50) + " m";
-        } else {
-          md += std::string(value.cell == language::CellRule::kFrom ? " → from cell " : " → cell ") +
-                std::to_string(*c) + ", which starts at " + std::to_string(*c * 50) + " m";
-        }
-      }
+      const std::string cell = language::cell_phrase(value.cell, *p);
+      if (!cell.empty()) md += " → " + cell;
     }
     md += "\n";
   }

@@ -221,7 +221,9 @@ void write_value(Writer& w, size_t index, const Value& v) {
             (kept == "any" ? std::string("any value") : kept) + "; sensible range: " +
             range_with_unit(v.sensible, v) + ". ";
   }
-  if (v.cell != CellRule::kNone) text += "Cell: " + std::string(language::rule_text(v.cell)) + ". ";
+  if (v.cell != CellRule::kNone) {
+    text += "Cell rule: " + std::string(language::rule_text(v.cell)) + "; " + language::cell_example(v.cell) + ". ";
+  }
   text += "Stored: " + std::string(v.stored) + ".";
   if (!v.meaning.empty()) text += " " + std::string(v.meaning);
   w.term(name, text);
