@@ -42,13 +42,14 @@
     bar.dataset.held = state.held || '';
     bar.dataset.kept = state.kept || '';
     var kept = state.kept && !state.held ? ' The compiled files were kept: ' + state.kept + '.' : '';
-    if (state.current) {
-      say('Live: compiled at ' + state.time + ', ' + counted + '.' + kept, n || w ? '#fff6e0' : '#eef6ee');
-    } else if (state.held) {
+    if (state.held) {
       say('The sources look unfinished at ' + state.time + ' (' + state.held + '): ' +
-          (state.picture ? 'the picture below is the last that compiled, at ' + state.picture_time
-                         : 'no picture yet') +
+          (state.current ? 'the picture below is of them as they are'
+           : state.picture ? 'the picture below is the last that compiled, at ' + state.picture_time
+           : 'no picture yet') +
           (state.kept ? '; the compiled files were kept.' : '.'), '#fde4e4');
+    } else if (state.current) {
+      say('Live: compiled at ' + state.time + ', ' + counted + '.' + kept, n || w ? '#fff6e0' : '#eef6ee');
     } else if (state.picture) {
       say('The sources did not compile at ' + state.time + ': the picture below is the last ' +
           'that compiled, at ' + state.picture_time + '.', '#fde4e4');

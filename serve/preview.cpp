@@ -18,7 +18,8 @@ std::string terminal_text(const Look& look, bool colour) {
 
 nlohmann::json Preview::next(Look look) {
   ++generation_;
-  if (look.picture) {
+  // Sources caught half-way draw a picture only while there is none.
+  if (look.picture && (look.held.empty() || !picture_)) {
     picture_ = std::move(look.picture);
     picture_time_ = look.time;
     picture_generation_ = generation_;

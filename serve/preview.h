@@ -32,8 +32,9 @@ struct Look {
   std::optional<nlohmann::json> picture;
   std::vector<std::string> written;  // compiled files written after this look
   // Why these sources were not taken as a whole scenario ("svc.txt does not
-  // end with [fine]"): a save caught half-way gives no picture and writes
-  // nothing. Empty when they were.
+  // end with [fine]"): a save caught half-way writes nothing, and its picture
+  // replaces none (it is shown only while the page has no other). Empty when
+  // they were.
   std::string held;
   // With --write, why the compiled files there were kept as they were
   // ("svc.txt is empty", "1 fault"). Empty when they were written.

@@ -115,9 +115,10 @@ Look look_at_sources(const ServeOptions& o) {
     if (o.write_dir && look.kept.empty()) look.kept = "the compile stopped before writing";
     return look;
   }
-  // A save caught half-way keeps the last picture, and the files.
-  if (!look.held.empty()) return look;
+  // A save caught half-way keeps the files (and the preview, the last
+  // picture of whole sources).
   look.picture = picture_parts(compiled, origins, look.warnings);
+  if (!look.held.empty()) return look;
   if (o.write_dir) {
     look.kept = errors_found(look);
     if (!look.kept.empty()) return look;
@@ -134,14 +135,14 @@ Look look_at_sources(const ServeOptions& o) {
 void print_look(const Look& look, const nlohmann::json& state, const ServeOptions& o) {
   std::string head = "compactor serve: " + look.time + ": ";
   const size_t n = look.diagnostics.size();
-  if (look.picture) {
+  if (!look.held.empty()) {
+    head += "not whole sources: " + look.held;
+    if (!state["current"].get<bool>()) head += "; the page keeps the picture of " + state["picture_time"].get<std::string>();
+  } else if (look.picture) {
     const size_t w = look.warnings.size();
     head += "compiled, " + std::to_string(n) + (n == 1 ? " fault" : " faults") + ", " +
             std::to_string(w) + (w == 1 ? " warning" : " warnings");
     if (!look.written.empty()) head += ", files written to " + *o.write_dir;
-  } else if (!look.held.empty()) {
-    head += "not whole sources: " + look.held;
-    if (!state["picture"].is_null()) head += "; the page keeps the picture of " + state["picture_time"].get<std::string>();
   } else if (state["picture"].is_null()) {
     head += "did not compile";
   } else {
