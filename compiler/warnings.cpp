@@ -60,6 +60,14 @@ int edit_distance(std::string_view a, std::string_view b, int limit) {
   return std::min(row[static_cast<size_t>(lb)], limit + 1);
 }
 
+bool is_error(const WarningFlags& flags, WarningName w) {
+  return flags.werror || (flags.strict && on_by_default(w));
+}
+
+void mark_errors(std::vector<Warning>& list, const WarningFlags& flags) {
+  for (Warning& w : list) w.error = is_error(flags, w.id);
+}
+
 std::optional<std::string> apply_warning_flags(const std::vector<std::string>& values,
                                                WarningFlags& flags) {
   for (const std::string& v : values) {

@@ -59,6 +59,9 @@ struct Warning {
   std::string message;
   Excerpt excerpt;
   std::vector<Note> notes;
+  // Turned into an error by -Werror or --strict (see mark_errors): printed
+  // as "error: ... [-Werror=NAME]" and failing the run.
+  bool error = false;
 };
 
 // Where the compiler puts its warnings: only the enabled ones are recorded.
@@ -73,11 +76,21 @@ struct WarningSink {
 int edit_distance(std::string_view a, std::string_view b, int limit);
 
 // The command-line flags -W NAME, -Wno-NAME, -Wall, -Werror, -Wno-error,
-// given as their values ("unknown-key", "no-unknown-key", "all", "error").
+// given as their values ("unknown-key", "no-unknown-key", "all", "error"),
+// and --strict.
 struct WarningFlags {
   WarningSet enabled = WarningSet::defaults();
   bool werror = false;
+  // Every warning that is on by default becomes an error; those turned on
+  // only by -W or -Wall stay warnings.
+  bool strict = false;
 };
+
+// Whether the warning `w` is an error under `flags`: every one under
+// -Werror, those on by default under --strict.
+bool is_error(const WarningFlags& flags, WarningName w);
+// Sets Warning::error on each warning of `list` that is an error under `flags`.
+void mark_errors(std::vector<Warning>& list, const WarningFlags& flags);
 // Applies the values in order. Returns an error message for an unknown name.
 std::optional<std::string> apply_warning_flags(const std::vector<std::string>& values,
                                                WarningFlags& flags);

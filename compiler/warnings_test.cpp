@@ -200,6 +200,36 @@ TEST(Warnings, TheExportedBuiltInSourcesGiveTheirTrueWarningsOnly) {
                                             "off-grid svc.txt:85"}));
 }
 
+// -Werror makes every warning an error; --strict only those on by default,
+// and -Wno-error leaves --strict as it is.
+TEST(Warnings, WhichWarningsAreErrors) {
+  const struct {
+    std::vector<std::string> flags;
+    bool strict;
+    bool speed_step, off_grid;
+  } cases[] = {
+      {{}, false, false, false},
+      {{"error"}, false, true, true},
+      {{}, true, true, false},
+      {{"all"}, true, true, false},
+      {{"error", "no-error"}, true, true, false},
+      {{"all", "error"}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    WarningFlags flags;
+    flags.strict = c.strict;
+    ASSERT_FALSE(apply_warning_flags(c.flags, flags));
+    EXPECT_EQ(is_error(flags, WarningName::kSpeedStep), c.speed_step);
+    EXPECT_EQ(is_error(flags, WarningName::kOffGrid), c.off_grid);
+    std::vector<Warning> list(2);
+    list[1].id = WarningName::kOffGrid;
+    list[0].id = WarningName::kSpeedStep;
+    mark_errors(list, flags);
+    EXPECT_EQ(list[0].error, c.speed_step);
+    EXPECT_EQ(list[1].error, c.off_grid);
+  }
+}
+
 TEST(Warnings, EditDistanceStopsPastItsLimit) {
   EXPECT_EQ(edit_distance("segnalle", "segnale", 2), 1);
   EXPECT_EQ(edit_distance("curva", "curva", 2), 0);

@@ -43,6 +43,16 @@ void add_json_flag(CLI::App* command, bool& json);
 // what they mean is for the diagnostics to decide.
 void add_warning_flags(CLI::App* command, std::vector<std::string>& flags);
 
+// When diagnostics are coloured: --color=auto (the default) colours them on a
+// terminal that shows colours unless the environment variable NO_COLOR is set
+// and not empty; always and never say so.
+enum class ColourChoice { kAuto, kAlways, kNever };
+void add_colour_option(CLI::App* command, ColourChoice& choice);
+bool colour_wanted(ColourChoice choice);
+
+// --strict: every warning on by default becomes an error (see WarningFlags).
+void add_strict_flag(CLI::App* command, bool& strict);
+
 // Empty, ".", "..", or holding "/", "\" or a control character: names become
 // file names, so such a name is refused.
 bool is_valid_name(const std::string& name);

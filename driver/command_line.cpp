@@ -1,9 +1,11 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
+#include "driver/platform.h"
 #include "driver/run.h"
 
 namespace compactor {
@@ -169,6 +171,30 @@ void add_warning_flags(CLI::App* command, std::vector<std::string>& flags) {
                    "on, -Werror makes any warning fail the run")
       ->type_name("NAME")
       ->allow_extra_args(false);
+}
+
+void add_colour_option(CLI::App* command, ColourChoice& choice) {
+  const std::map<std::string, ColourChoice> choices = {
+      {"auto", ColourChoice::kAuto}, {"always", ColourChoice::kAlways}, {"never", ColourChoice::kNever}};
+  command
+      ->add_option("--color", choice,
+                   "colour the diagnostics: auto (on a terminal, unless NO_COLOR is set), always "
+                   "or never")
+      ->type_name("WHEN")
+      ->transform(CLI::CheckedTransformer(choices).description(""));
+}
+
+bool colour_wanted(ColourChoice choice) {
+  if (choice != ColourChoice::kAuto) return choice == ColourChoice::kAlways;
+  const char* no_colour = std::getenv("NO_COLOR");
+  if (no_colour != nullptr && *no_colour != '\0') return false;
+  return platform::error_stream_shows_colour();
+}
+
+void add_strict_flag(CLI::App* command, bool& strict) {
+  command->add_flag("--strict", strict,
+                    "every warning that is on by default is an error; compile then writes "
+                    "nothing when any error is found");
 }
 
 ParsedCommand parse_command_line(const std::vector<std::string>& args) {

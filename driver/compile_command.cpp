@@ -7,20 +7,24 @@
 
 namespace compactor {
 
-// -W flags and --sarif, on compile and check.
-void add_diagnostic_options(CLI::App* c, Command& cmd) {
+// -W flags, --strict, --sarif and --color, on compile and check.
+void add_diagnostic_options(CLI::App* c, Command& cmd, ColourChoice& colour) {
   add_warning_flags(c, cmd.warning_flags);
+  add_strict_flag(c, cmd.warnings.strict);
   c->add_option_function<std::string>(
        "--sarif", [&cmd](const std::string& f) { cmd.sarif = f; },
        "also write the faults and warnings as a SARIF 2.1.0 log to FILE")
       ->type_name("FILE");
+  add_colour_option(c, colour);
 }
 
-// What the -W values mean; an unknown name is a usage error.
-void check_warning_flags(Command& cmd) {
+// What the -W values mean (an unknown name is a usage error) and whether to
+// colour.
+void check_warning_flags(Command& cmd, ColourChoice colour) {
   if (std::optional<std::string> error = apply_warning_flags(cmd.warning_flags, cmd.warnings)) {
     throw CLI::ValidationError("-W", *error);
   }
+  cmd.colour = colour_wanted(colour);
 }
 
 }  // namespace compactor
@@ -51,7 +55,8 @@ void add_compile_command(CLI::App& app, Action& action) {
   CLI::App* c = add_command(
       app, "compile",
       {"compactor compile LINE SERVICE [--dir DIR] [--scenario NAME] [--train NAME]\n"
-       "                         [--no-path] [-W NAME]... [--json] [--sarif FILE]",
+       "                         [--no-path] [-W NAME]... [--strict] [--json] [--sarif FILE]\n"
+       "                         [--color WHEN]",
        "Compiles a line description and a service description into the three compiled files.\n"
        "The path file SCENARIO_linea.dat, the table file SCENARIO_TRAIN.sim and the track\n"
        "file SCENARIO_TRAIN.dat are written into DIR, each replaced atomically. The sources\n"
@@ -59,11 +64,15 @@ void add_compile_command(CLI::App& app, Action& action) {
        "FILE:LINE:COL: error CODE: MESSAGE, and the exit status is 1. A line description that\n"
        "never sized the track, or a fatal error of the model, writes nothing (status 2).\n"
        "Warnings (FILE:LINE:COL: warning: MESSAGE [-WNAME]) change nothing that is written\n"
-       "and, without -Werror, not the exit status either.",
+       "and, without -Werror, not the exit status either. Under -Werror a warning prints as\n"
+       "an error (error: MESSAGE [-Werror=NAME]). With --strict every warning on by default\n"
+       "is such an error, and a fault or an error writes nothing: the files already in DIR\n"
+       "stay as they were, and the exit status is 1.",
        "  compactor compile line.txt svc.txt --dir out\n"
        "  compactor compile line.txt svc.txt --scenario Alfa --train \"R 101\"\n"
        "  compactor compile line.txt svc.txt --no-path --json   # keep the earlier path file\n"
-       "  compactor compile line.txt svc.txt -Wall -Werror      # any warning fails the run"});
+       "  compactor compile line.txt svc.txt -Wall -Werror      # any warning fails the run\n"
+       "  compactor compile line.txt svc.txt --strict --dir sim # only a sound scenario is written"});
   c->add_option("LINE", cmd->line_source, "the line description")->required()->type_name("");
   c->add_option("SERVICE", cmd->service_source, "the service description")->required()->type_name("");
   add_dir_option(c, cmd->dir, "where the compiled files go (default: the current directory)");
@@ -72,9 +81,10 @@ void add_compile_command(CLI::App& app, Action& action) {
       "--no-path", [cmd] { cmd->keep_path = false; },
       "write no path file and leave an existing one as it is");
   add_json_flag(c, cmd->json);
-  add_diagnostic_options(c, *cmd);
-  c->callback([cmd, &action] {
-    check_warning_flags(*cmd);
+  auto colour = std::make_shared<ColourChoice>(ColourChoice::kAuto);
+  add_diagnostic_options(c, *cmd, *colour);
+  c->callback([cmd, colour, &action] {
+    check_warning_flags(*cmd, *colour);
     action = [cmd] { return run_command(*cmd); };
   });
 }

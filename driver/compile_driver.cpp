@@ -10,7 +10,7 @@ namespace compactor {
 
 CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sources,
                               const std::string& dir, const SourceCleanup& cleanup,
-                              WarningSink* warnings) {
+                              WarningSink* warnings, const WriteGate& gate) {
   CompiledScenario compiled = compile_scenario(j, names, sources, nullptr, warnings);
   // Nothing was written yet: the built-in run deletes what the compiler read.
   if (cleanup) cleanup(compiled.report);
@@ -21,6 +21,10 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
   run.fatal = std::move(compiled.fatal);
   run.fatal_number = compiled.fatal_number;
   if (run.fatal) return run;
+  if (gate && !gate(run)) {
+    run.held = true;
+    return run;
+  }
   write_compiled_files(run.scenario, dir, run.written);
   return run;
 }

@@ -21,11 +21,16 @@ struct CompileRun {
   // Set when the run stopped before writing: "1250", "1251" or a reason.
   std::optional<std::string> fatal;
   std::optional<int> fatal_number;  // 1250 or 1251
+  bool held = false;  // the write gate kept the compiled files from being written
 };
 
 // Called once the compiler is done with the sources, before anything is
 // written: the built-in run deletes the sources the compiler consumed.
 using SourceCleanup = std::function<void(const CompileReport&)>;
+
+// Asked once the compile is done and before anything is written (with the
+// warnings already in their sink): false writes nothing, and the run is held.
+using WriteGate = std::function<bool(const CompileRun&)>;
 
 // Runs the whole compile into `dir`. File errors while writing throw FileError
 // (files already written stay; the file in hand keeps its earlier content).
@@ -33,7 +38,7 @@ using SourceCleanup = std::function<void(const CompileReport&)>;
 // the files are the same either way).
 CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sources,
                               const std::string& dir, const SourceCleanup& cleanup = {},
-                              WarningSink* warnings = nullptr);
+                              WarningSink* warnings = nullptr, const WriteGate& gate = {});
 
 // Writes the compiled files of `s` into `dir` (the path file only when its
 // keep-path flag is set), each replaced atomically, and appends their names

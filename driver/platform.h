@@ -51,6 +51,12 @@ void show_fatal(const std::string& title, const std::string& message);
 // captioned with the application's title from the windowed program.
 void show_failure(const std::string& title, const std::string& message);
 
+// Whether standard error is a terminal (the diagnostics then end with a
+// count), and whether it shows ANSI colours (a Windows console once asked to).
+// The windowed program has neither.
+bool error_stream_is_terminal();
+bool error_stream_shows_colour();
+
 // Opens a file in the program the desktop uses for it (a page in the default
 // browser): ShellExecute on Windows, xdg-open elsewhere. Does not wait for
 // the program. Returns the reason on failure, else "".

@@ -81,6 +81,9 @@ void hide_waiting() { console::hide_waiting(); }
 void show_fatal(const std::string& title, const std::string& message) { console::show_fatal(title, message); }
 void show_failure(const std::string&, const std::string& message) { console::show_failure(message); }
 
+bool error_stream_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+bool error_stream_shows_colour() { return error_stream_is_terminal(); }
+
 std::string open_in_desktop(const std::string& path) {
   // The opener runs on its own; its output stays out of ours.
   posix_spawn_file_actions_t actions;

@@ -66,6 +66,9 @@ HFONT create_label_font(int dots_per_inch) {
 
 void prepare(int, char**) {}
 
+bool error_stream_is_terminal() { return false; }
+bool error_stream_shows_colour() { return false; }
+
 void show_waiting(const std::string& title) {
   if (form != nullptr) return;
   HINSTANCE instance = GetModuleHandleW(nullptr);

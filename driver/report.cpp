@@ -19,33 +19,47 @@ bool is_number(const std::string& s) {
   return true;
 }
 
+// GCC's colours: the place bold, "error" red, "warning" magenta, "note"
+// cyan, the caret green; each span ends by resetting every attribute.
+constexpr const char* kBold = "\033[01m\033[K";
+constexpr const char* kRed = "\033[01;31m\033[K";
+constexpr const char* kMagenta = "\033[01;35m\033[K";
+constexpr const char* kCyan = "\033[01;36m\033[K";
+constexpr const char* kGreen = "\033[01;32m\033[K";
+constexpr const char* kReset = "\033[m\033[K";
+
+// `text` in `colour` when colours are on.
+std::string paint(const std::string& text, const char* colour, bool on) {
+  return on ? colour + text + kReset : text;
+}
+
 // FILE:LINE:COL: as far as each is known.
-std::string place(const std::string& file, int line, int column) {
+std::string place(const std::string& file, int line, int column, bool colour) {
   if (file.empty()) return "";
   std::string out = file;
   if (line > 0) {
     out += ":" + std::to_string(line);
     if (column > 0) out += ":" + std::to_string(column);
   }
-  return out + ": ";
+  return paint(out + ":", kBold, colour) + " ";
 }
 
 // The source line, indented, and a caret under its field (tabs kept, so the
 // caret lines up however the terminal shows them).
-std::string excerpt_lines(const std::string& source_line, int caret) {
+std::string excerpt_lines(const std::string& source_line, int caret, bool colour) {
   if (source_line.empty()) return "";
   std::string out = "    " + source_line + "\n    ";
   for (int i = 0; i < caret && i < static_cast<int>(source_line.size()); ++i) {
     out += source_line[static_cast<size_t>(i)] == '\t' ? '\t' : ' ';
   }
-  return out + "^\n";
+  return out + paint("^", kGreen, colour) + "\n";
 }
 
-std::string format_notes(const std::vector<Note>& notes) {
+std::string format_notes(const std::vector<Note>& notes, bool colour) {
   std::string out;
   for (const Note& n : notes) {
-    out += place(n.file, n.line, n.column) + "note: " + n.message + "\n";
-    if (n.line > 0) out += excerpt_lines(n.excerpt.source_line, n.excerpt.caret);
+    out += place(n.file, n.line, n.column, colour) + paint("note:", kCyan, colour) + " " + n.message + "\n";
+    if (n.line > 0) out += excerpt_lines(n.excerpt.source_line, n.excerpt.caret, colour);
   }
   return out;
 }
@@ -65,19 +79,34 @@ nlohmann::ordered_json notes_json(const std::vector<Note>& notes) {
 
 }  // namespace
 
-std::string format_diagnostic(const Diagnostic& d) {
-  std::string out = place(d.file, d.line, d.column);
-  out += "error " + std::to_string(d.code) + ": " + d.message;
+std::string format_diagnostic(const Diagnostic& d, bool colour) {
+  std::string out = place(d.file, d.line, d.column, colour);
+  out += paint("error " + std::to_string(d.code) + ":", kRed, colour) + " " + d.message;
   if (d.position) out += " (at " + std::to_string(*d.position) + " m)";
   out += "\n";
-  if (d.line > 0) out += excerpt_lines(d.source_line, d.caret);
-  return out + format_notes(d.notes);
+  if (d.line > 0) out += excerpt_lines(d.source_line, d.caret, colour);
+  return out + format_notes(d.notes, colour);
 }
 
-std::string format_warning(const Warning& w) {
-  std::string out = place(w.file, w.line, w.column) + "warning: " + w.message + " [-W" + w.name + "]\n";
-  if (w.line > 0) out += excerpt_lines(w.excerpt.source_line, w.excerpt.caret);
-  return out + format_notes(w.notes);
+std::string format_warning(const Warning& w, bool colour) {
+  const char* hue = w.error ? kRed : kMagenta;
+  std::string out = place(w.file, w.line, w.column, colour);
+  out += paint(w.error ? "error:" : "warning:", hue, colour) + " " + w.message + " [" +
+         paint((w.error ? "-Werror=" : "-W") + w.name, hue, colour) + "]\n";
+  if (w.line > 0) out += excerpt_lines(w.excerpt.source_line, w.excerpt.caret, colour);
+  return out + format_notes(w.notes, colour);
+}
+
+std::string summary_line(const std::vector<Diagnostic>& diagnostics, const std::vector<Warning>& warnings) {
+  size_t errors = diagnostics.size(), plain = 0;
+  for (const Warning& w : warnings) (w.error ? errors : plain) += 1;
+  auto counted = [](size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  if (errors == 0 && plain == 0) return "";
+  if (plain == 0) return counted(errors, "error", "errors") + "\n";
+  if (errors == 0) return counted(plain, "warning", "warnings") + "\n";
+  return counted(errors, "error", "errors") + ", " + counted(plain, "warning", "warnings") + "\n";
 }
 
 nlohmann::ordered_json to_json(const RunReport& r) {
@@ -183,8 +212,8 @@ nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
                        d.source_line, &d.notes});
   }
   for (const Warning& w : warnings) {
-    results.push_back({w.name, "warning", w.message, w.file, w.line, w.column, w.excerpt.source_line,
-                       &w.notes});
+    results.push_back({w.name, w.error ? "error" : "warning", w.message, w.file, w.line, w.column,
+                       w.excerpt.source_line, &w.notes});
   }
 
   nlohmann::ordered_json rules = nlohmann::ordered_json::array();
@@ -200,7 +229,8 @@ nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
     } else {
       rule["shortDescription"]["text"] = "warning -W" + r.rule;
     }
-    rule["defaultConfiguration"]["level"] = r.level;
+    // A warning's rule is a warning whatever -Werror made of this result.
+    rule["defaultConfiguration"]["level"] = r.rule[0] == 'E' ? "error" : "warning";
     rules.push_back(std::move(rule));
     rule_ids.push_back(r.rule);
     return rule_ids.size() - 1;
@@ -272,7 +302,8 @@ std::string format_sarif(const std::vector<Diagnostic>& diagnostics,
 
 std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::vector<Warning>* warnings,
-                               const std::string& line_source, const std::string& service_source) {
+                               const std::string& line_source, const std::string& service_source,
+                               bool colour) {
   struct Entry {
     int rank;
     int line;
@@ -285,9 +316,9 @@ std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
     return 2;
   };
   std::vector<Entry> entries;
-  for (const Diagnostic& d : diagnostics) entries.push_back({rank(d.file, d.line), d.line, format_diagnostic(d)});
+  for (const Diagnostic& d : diagnostics) entries.push_back({rank(d.file, d.line), d.line, format_diagnostic(d, colour)});
   if (warnings) {
-    for (const Warning& w : *warnings) entries.push_back({rank(w.file, w.line), w.line, format_warning(w)});
+    for (const Warning& w : *warnings) entries.push_back({rank(w.file, w.line), w.line, format_warning(w, colour)});
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
       return a.rank != b.rank ? a.rank < b.rank : a.rank < 2 && a.line < b.line;
     });

@@ -25,19 +25,30 @@ struct RunReport {
   std::optional<std::string> fatal;  // a number ("1250") or a short reason
 };
 
+// Each text below takes `colour`: with it, GCC's colours for a terminal
+// (the place bold, errors red, warnings magenta, notes cyan, carets green);
+// without, plain text.
+
 // FILE:LINE:COL: error CODE: MESSAGE (at POSITION m), the source line with a
 // caret under the field that caused it, then each note in the same form
 // (FILE:LINE:COL: note: MESSAGE, its line and caret).
-std::string format_diagnostic(const Diagnostic& d);
-// FILE:LINE:COL: warning: MESSAGE [-WNAME], its line and caret, its notes.
-std::string format_warning(const Warning& w);
+std::string format_diagnostic(const Diagnostic& d, bool colour = false);
+// FILE:LINE:COL: warning: MESSAGE [-WNAME], its line and caret, its notes;
+// a warning made an error: FILE:LINE:COL: error: MESSAGE [-Werror=NAME].
+std::string format_warning(const Warning& w, bool colour = false);
 
 // Faults and warnings as compile prints them. With warnings (even none),
 // in the order of their files (the line description first) and lines, what
 // belongs to no row last; without, the faults in the order found.
 std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::vector<Warning>* warnings,
-                               const std::string& line_source, const std::string& service_source);
+                               const std::string& line_source, const std::string& service_source,
+                               bool colour = false);
+
+// The count at the end of a terminal's diagnostics: "2 errors, 3 warnings",
+// "1 error", "3 warnings" (faults and warnings made errors count as errors),
+// with its line end; "" when there is nothing.
+std::string summary_line(const std::vector<Diagnostic>& diagnostics, const std::vector<Warning>& warnings);
 
 // The report as one JSON object, keys in a fixed order, messages as UTF-8.
 nlohmann::ordered_json to_json(const RunReport& r);
@@ -45,7 +56,8 @@ nlohmann::ordered_json to_json(const RunReport& r);
 std::string format_json(const RunReport& r);
 
 // A SARIF 2.1.0 log of the faults (rules E1 to E1251, level error) and the
-// warnings (rules named as the warnings, level warning), each with its
+// warnings (rules named as the warnings, level warning, or error for a
+// warning made an error by -Werror or --strict), each with its
 // physical location and its notes as related locations. A fault of no row
 // (the block pass's) takes the place of its first note.
 nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,

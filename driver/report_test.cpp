@@ -1,5 +1,6 @@
 // The JSON report: its fixed shape, and messages turned from the sources'
-// Windows-1252 bytes into UTF-8.
+// Windows-1252 bytes into UTF-8. The terminal's text: warnings made errors,
+// colours and the count at the end.
 #include "driver/report.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,70 @@ TEST(ReportSarif, AFaultOfNoRowStandsAtItsFirstPlacedNote) {
   EXPECT_EQ(result["locations"][0]["physicalLocation"]["region"]["startLine"], 5);
   EXPECT_EQ(result["relatedLocations"].size(), 1u);
   EXPECT_EQ(log["runs"][0]["tool"]["driver"]["rules"][0]["id"], "E12");
+}
+
+Warning a_warning(bool error) {
+  Warning w;
+  w.id = WarningName::kSpeedStep;
+  w.name = "speed-step";
+  w.file = "svc.txt";
+  w.line = 2;
+  w.column = 5;
+  w.message = "not a multiple of 5";
+  w.excerpt = {"ab  123", 4};
+  w.notes.push_back(Note{"svc.txt", 1, 1, "the row before", {"x", 0}});
+  w.error = error;
+  return w;
+}
+
+TEST(ReportText, AWarningMadeAnErrorAndItsColours) {
+  const struct {
+    bool error, colour;
+    std::string text;
+  } cases[] = {
+      {false, false,
+       "svc.txt:2:5: warning: not a multiple of 5 [-Wspeed-step]\n    ab  123\n        ^\n"
+       "svc.txt:1:1: note: the row before\n    x\n    ^\n"},
+      {true, false,
+       "svc.txt:2:5: error: not a multiple of 5 [-Werror=speed-step]\n    ab  123\n        ^\n"
+       "svc.txt:1:1: note: the row before\n    x\n    ^\n"},
+      {false, true,
+       "\033[01m\033[Ksvc.txt:2:5:\033[m\033[K \033[01;35m\033[Kwarning:\033[m\033[K not a multiple of 5 "
+       "[\033[01;35m\033[K-Wspeed-step\033[m\033[K]\n    ab  123\n        \033[01;32m\033[K^\033[m\033[K\n"
+       "\033[01m\033[Ksvc.txt:1:1:\033[m\033[K \033[01;36m\033[Knote:\033[m\033[K the row before\n"
+       "    x\n    \033[01;32m\033[K^\033[m\033[K\n"},
+      {true, true,
+       "\033[01m\033[Ksvc.txt:2:5:\033[m\033[K \033[01;31m\033[Kerror:\033[m\033[K not a multiple of 5 "
+       "[\033[01;31m\033[K-Werror=speed-step\033[m\033[K]\n    ab  123\n        \033[01;32m\033[K^\033[m\033[K\n"
+       "\033[01m\033[Ksvc.txt:1:1:\033[m\033[K \033[01;36m\033[Knote:\033[m\033[K the row before\n"
+       "    x\n    \033[01;32m\033[K^\033[m\033[K\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + std::to_string(c.colour));
+    EXPECT_EQ(format_warning(a_warning(c.error), c.colour), c.text);
+  }
+}
+
+TEST(ReportText, TheCountAtTheEnd) {
+  Diagnostic fault;
+  fault.code = 16;
+  const struct {
+    size_t faults, warnings, errors;
+    const char* line;
+  } cases[] = {
+      {0, 0, 0, ""},
+      {1, 0, 0, "1 error\n"},
+      {0, 1, 0, "1 warning\n"},
+      {0, 3, 0, "3 warnings\n"},
+      {1, 0, 1, "2 errors\n"},  // a warning made an error counts as one
+      {1, 3, 1, "2 errors, 3 warnings\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Diagnostic> diagnostics(c.faults, fault);
+    std::vector<Warning> warnings(c.warnings, a_warning(false));
+    for (size_t i = 0; i < c.errors; ++i) warnings.push_back(a_warning(true));
+    EXPECT_EQ(summary_line(diagnostics, warnings), c.line);
+  }
 }
 
 }  // namespace

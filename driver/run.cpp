@@ -24,7 +24,7 @@ class Outcome {
   explicit Outcome(bool json) : json_(json) {}
   // compile and check: warnings are collected and reported, -Werror and
   // --sarif apply.
-  Outcome(const Command& cmd) : json_(cmd.json), werror_(cmd.warnings.werror), sarif_(cmd.sarif) {
+  Outcome(const Command& cmd) : json_(cmd.json), flags_(cmd.warnings), sarif_(cmd.sarif), colour_(cmd.colour) {
     report_.warnings.emplace();
     line_name_ = cmd.line_source;
     service_name_ = cmd.service_source;
@@ -37,8 +37,12 @@ class Outcome {
     report_.written.insert(report_.written.end(), run.written.begin(), run.written.end());
   }
   void take_warnings(std::vector<Warning> warnings) {
-    if (report_.warnings) *report_.warnings = std::move(warnings);
+    if (!report_.warnings) return;
+    mark_errors(warnings, flags_);
+    *report_.warnings = std::move(warnings);
   }
+  // compile --strict wrote nothing: said after the diagnostics.
+  void held_back(const std::string& why) { held_ = why; }
   RunReport& report() { return report_; }
   void wrote(const std::string& name) { report_.written.push_back(name); }
   void forget(const std::string& name) { std::erase(report_.written, name); }
@@ -86,7 +90,11 @@ class Outcome {
   }
 
  private:
-  bool failing_warnings() const { return werror_ && report_.warnings && !report_.warnings->empty(); }
+  bool failing_warnings() const {
+    if (!report_.warnings) return false;
+    return std::any_of(report_.warnings->begin(), report_.warnings->end(),
+                       [](const Warning& w) { return w.error; });
+  }
 
   // --sarif FILE: false when it cannot be written (the message says why).
   bool write_sarif() {
@@ -105,16 +113,22 @@ class Outcome {
 
   // Faults and warnings in the order of their files (the line description
   // first) and lines; what belongs to no row comes last.
+  // Then, on a terminal, the count of what was found.
   void print_diagnostics() {
     if (json_ || printed_) return;
     printed_ = true;
     const std::vector<Warning>* warnings = report_.warnings ? &*report_.warnings : nullptr;
-    std::fputs(format_diagnostics(report_.diagnostics, warnings, line_name_, service_name_).c_str(), stderr);
+    std::string text = format_diagnostics(report_.diagnostics, warnings, line_name_, service_name_, colour_);
+    if (!held_.empty()) text += "compactor: " + held_ + "\n";
+    if (warnings && platform::error_stream_is_terminal()) text += summary_line(report_.diagnostics, *warnings);
+    std::fputs(text.c_str(), stderr);
   }
 
   bool json_;
-  bool werror_ = false;
+  WarningFlags flags_;
   std::optional<std::string> sarif_;
+  bool colour_ = false;
+  std::string held_;
   bool sarif_written_ = false;
   bool printed_ = false;
   std::string line_name_, service_name_;
@@ -199,11 +213,26 @@ int compile_run(const Command& cmd) {
     sources.service = SourceText{cmd.service_source, read_file(cmd.service_source)};
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
+    // --strict: a fault or a warning made an error writes nothing.
+    WriteGate gate;
+    if (cmd.warnings.strict) {
+      gate = [&](const CompileRun& r) {
+        return r.diagnostics.empty() && std::none_of(warnings.list.begin(), warnings.list.end(), [&](const Warning& w) {
+                 return is_error(cmd.warnings, w.id);
+               });
+      };
+    }
     const CompileRun run = memorizza_percorso(cmd.keep_path ? 1 : 0, cmd.names, sources,
-                                              output_dir(cmd, "."), {}, &warnings);
+                                              output_dir(cmd, "."), {}, &warnings, gate);
     outcome.take(run);
     outcome.take_warnings(std::move(warnings.list));
     if (run.fatal) return stop_or_errore(run, outcome);
+    if (run.held) {
+      outcome.held_back("--strict: no compiled file written, the files in " + output_dir(cmd, ".") +
+                        " are as they were");
+      outcome.finish();
+      return kExitFaults;
+    }
     return outcome.finish();
   } catch (const FileError& e) {
     return outcome.stop(e.what());

@@ -3,7 +3,8 @@
 // user's sources. Each returns the process exit status:
 //   0  compiled files written, error code 0 (check: nothing found)
 //   1  compiled files written, error code not 0, or warnings under -Werror
-//      (check: a fault found, or a warning under -Werror)
+//      (check: a fault found, or a warning under -Werror); compile --strict:
+//      nothing written, a fault or a warning made an error found
 //   2  stopped before writing them (fatal 1250/1251, no track, file error)
 //   64 usage error
 #pragma once
@@ -32,6 +33,7 @@ struct Command {
   std::vector<std::string> warning_flags;
   WarningFlags warnings;
   std::optional<std::string> sarif;  // --sarif FILE
+  bool colour = false;  // --color, as the terminal and NO_COLOR decide it
 };
 
 inline constexpr int kExitClean = 0;

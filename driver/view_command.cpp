@@ -30,6 +30,8 @@ struct ViewCommand {
   Names names;
   bool open = false;
   bool json = false;
+  ColourChoice colour_choice = ColourChoice::kAuto;
+  bool colour = false;
 };
 
 // The view's two drawings at once when the machine has a second core: the
@@ -120,8 +122,10 @@ int view_run(const ViewCommand& cmd) {
       return status;
     }
     // As compile prints them.
-    std::fputs(format_diagnostics(report.diagnostics, &*report.warnings, cmd.line_source, cmd.service_source).c_str(),
-               stderr);
+    std::string text =
+        format_diagnostics(report.diagnostics, &*report.warnings, cmd.line_source, cmd.service_source, cmd.colour);
+    if (platform::error_stream_is_terminal()) text += summary_line(report.diagnostics, *report.warnings);
+    std::fputs(text.c_str(), stderr);
     return status;
   };
   try {
@@ -132,6 +136,7 @@ int view_run(const ViewCommand& cmd) {
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
     const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings);
+    mark_errors(warnings.list, cmd.warnings);
     *report.warnings = warnings.list;
     const Scenario& s = compiled.scenario;
     report.error_code = s.error_code;
@@ -164,7 +169,8 @@ int view_run(const ViewCommand& cmd) {
       return status;
     }
     if (s.error_code != 0) return finish(kExitFaults);
-    return finish(cmd.warnings.werror && !warnings.list.empty() ? kExitFaults : kExitClean);
+    const bool failing = std::any_of(warnings.list.begin(), warnings.list.end(), [](const Warning& w) { return w.error; });
+    return finish(failing ? kExitFaults : kExitClean);
   } catch (const FileError& e) {
     report.fatal = e.what();
     report.written.clear();
@@ -181,7 +187,8 @@ void add_view_command(CLI::App& app, Action& action) {
   CLI::App* c = add_command(
       app, "view",
       {"compactor view LINE SERVICE [--dir DIR] [--scenario NAME] [--train NAME]\n"
-       "                      [--svg DIR] [--open] [-W NAME]... [--json]\n"
+       "                      [--svg DIR] [--open] [-W NAME]... [--strict] [--json]\n"
+       "                      [--color WHEN]\n"
        "       compactor view --compiled DIR [--dir OUT] [--scenario NAME] [--train NAME]\n"
        "                      [--svg DIR] [--open] [--json]",
        "Draws the scenario in one page: the plan and the profile of the line.\n"
@@ -212,7 +219,9 @@ void add_view_command(CLI::App& app, Action& action) {
       ->check([](const std::string& d) { return d.empty() ? std::string("--svg needs a directory") : ""; });
   c->add_flag("--open", cmd->open, "open the page in the default browser");
   add_warning_flags(c, cmd->warning_flags);
+  add_strict_flag(c, cmd->warnings.strict);
   add_json_flag(c, cmd->json);
+  add_colour_option(c, cmd->colour_choice);
   c->callback([cmd, &action] {
     const bool sources = !cmd->line_source.empty() || !cmd->service_source.empty();
     if (cmd->compiled_dir && sources) {
@@ -224,6 +233,10 @@ void add_view_command(CLI::App& app, Action& action) {
     if (cmd->compiled_dir && !cmd->warning_flags.empty()) {
       throw CLI::ValidationError("-W", "warnings come from sources: --compiled takes no -W");
     }
+    if (cmd->compiled_dir && cmd->warnings.strict) {
+      throw CLI::ValidationError("--strict", "warnings come from sources: --compiled takes no --strict");
+    }
+    cmd->colour = colour_wanted(cmd->colour_choice);
     if (std::optional<std::string> error = apply_warning_flags(cmd->warning_flags, cmd->warnings)) {
       throw CLI::ValidationError("-W", *error);
     }

@@ -102,7 +102,13 @@ std::vector<json> Server::handle(const json& message) {
     return {error_reply(id, kInvalidRequest, "\"method\" must be a string")};
   }
   const std::string method = message["method"];
-  const json params = message.contains("params") ? message["params"] : json::object();
+  // "exit" ends the server whatever else the message holds.
+  if (method == "exit") {
+    exit_requested_ = true;
+    return {};
+  }
+  // Parameters absent or null: none, as for shutdown, exit and initialized.
+  const json params = message.contains("params") && !message["params"].is_null() ? message["params"] : json::object();
   const bool is_request = message.contains("id");
   std::vector<json> out;
   try {
@@ -189,10 +195,6 @@ json Server::request(const std::string& method, const json& params) {
 }
 
 void Server::notification(const std::string& method, const json& params) {
-  if (method == "exit") {
-    exit_requested_ = true;
-    return;
-  }
   if (!initialized_ || shutdown_) return;  // notifications before initialize are dropped
   if (method == "initialized" || method.rfind("$/", 0) == 0) return;
   if (method == "textDocument/didOpen") {

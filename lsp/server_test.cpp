@@ -209,6 +209,41 @@ TEST(LspProtocol, ErrorRepliesNeverEndTheServer) {
   EXPECT_EQ(server.exit_status(), 1);
 }
 
+// Parameters may be absent or null wherever the protocol gives none, and
+// "exit" ends the server however it comes: 0 after shutdown, 1 without.
+TEST(LspProtocol, ParamsAbsentOrNullAndExitAlwaysEndsIt) {
+  const struct {
+    const char* params;  // spliced into every message: "" (absent) or a "params" member
+    bool shut_down;
+    int status;
+  } cases[] = {
+      {"", true, 0},
+      {R"(,"params":null)", true, 0},
+      {R"(,"params":null)", false, 1},
+      {R"(,"params":7)", false, 1},  // exit ends it even with parameters it cannot take
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.params) + (c.shut_down ? " after shutdown" : " without shutdown"));
+    FakeDisk disk;
+    Server server(disk);
+    const std::string p = c.params;
+    const std::string valid = p == R"(,"params":7)" ? "" : p;
+    auto init = server.handle_body(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_TRUE(server.handle_body(R"({"jsonrpc":"2.0","method":"initialized")" + valid + "}").empty());
+    if (c.shut_down) {
+      const std::vector<json> out = server.handle_body(R"({"jsonrpc":"2.0","id":2,"method":"shutdown")" + valid + "}");
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_TRUE(out[0].contains("result")) << out[0].dump();
+      EXPECT_TRUE(out[0]["result"].is_null()) << out[0].dump();
+    }
+    EXPECT_FALSE(server.exit_requested());
+    EXPECT_TRUE(server.handle_body(R"({"jsonrpc":"2.0","method":"exit")" + p + "}").empty());
+    EXPECT_TRUE(server.exit_requested());
+    EXPECT_EQ(server.exit_status(), c.status);
+  }
+}
+
 TEST(LspFraming, ContentLength) {
   struct Case {
     const char* header;

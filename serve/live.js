@@ -1,8 +1,9 @@
 // The live preview: follows the server's event stream and redraws the page
 // from each new state through window.compactorView.apply, which keeps the
 // zoom, the pan and the item in focus. A bar at the top tells whether the
-// picture is the current sources' own or the last one that compiled, and
-// lists the latest look's faults and diagnostics.
+// picture is the current sources' own or the last one that compiled (and
+// why, for sources caught half-way), whether the compiled files were kept,
+// and lists the latest look's faults and diagnostics.
 (function () {
   'use strict';
   var shownPicture = 0;
@@ -38,8 +39,17 @@
     details.style.display = text.length ? 'block' : 'none';
     bar.dataset.generation = state.generation;
     bar.dataset.current = state.current ? 'yes' : 'no';
-    if (state.current) {
-      say('Live: compiled at ' + state.time + ', ' + counted + '.', n || w ? '#fff6e0' : '#eef6ee');
+    bar.dataset.held = state.held || '';
+    bar.dataset.kept = state.kept || '';
+    var kept = state.kept && !state.held ? ' The compiled files were kept: ' + state.kept + '.' : '';
+    if (state.held) {
+      say('The sources look unfinished at ' + state.time + ' (' + state.held + '): ' +
+          (state.current ? 'the picture below is of them as they are'
+           : state.picture ? 'the picture below is the last that compiled, at ' + state.picture_time
+           : 'no picture yet') +
+          (state.kept ? '; the compiled files were kept.' : '.'), '#fde4e4');
+    } else if (state.current) {
+      say('Live: compiled at ' + state.time + ', ' + counted + '.' + kept, n || w ? '#fff6e0' : '#eef6ee');
     } else if (state.picture) {
       say('The sources did not compile at ' + state.time + ': the picture below is the last ' +
           'that compiled, at ' + state.picture_time + '.', '#fde4e4');

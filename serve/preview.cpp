@@ -9,15 +9,17 @@ namespace compactor::serve {
 
 std::string utf8_of_windows1252(const std::string& text) { return windows1252_to_utf8(text); }
 
-std::string terminal_text(const Look& look) {
-  std::string out = format_diagnostics(look.diagnostics, &look.warnings, look.line_source, look.service_source);
+std::string terminal_text(const Look& look, bool colour) {
+  std::string out =
+      format_diagnostics(look.diagnostics, &look.warnings, look.line_source, look.service_source, colour);
   for (const std::string& f : look.faults) out += f + "\n";
   return out;
 }
 
 nlohmann::json Preview::next(Look look) {
   ++generation_;
-  if (look.picture) {
+  // Sources caught half-way draw a picture only while there is none.
+  if (look.picture && (look.held.empty() || !picture_)) {
     picture_ = std::move(look.picture);
     picture_time_ = look.time;
     picture_generation_ = generation_;
@@ -54,7 +56,9 @@ nlohmann::json Preview::next(Look look) {
                           {"diagnostics", std::move(diagnostics)},
                           {"warnings", std::move(warnings)},
                           {"faults", std::move(faults)},
-                          {"written", std::move(written)}};
+                          {"written", std::move(written)},
+                          {"held", utf8_of_windows1252(look.held)},
+                          {"kept", utf8_of_windows1252(look.kept)}};
   state["picture"] = picture_ ? *picture_ : nlohmann::json();
   return state;
 }

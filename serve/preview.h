@@ -31,6 +31,14 @@ struct Look {
   // step that writes the compiled files.
   std::optional<nlohmann::json> picture;
   std::vector<std::string> written;  // compiled files written after this look
+  // Why these sources were not taken as a whole scenario ("svc.txt does not
+  // end with [fine]"): a save caught half-way writes nothing, and its picture
+  // replaces none (it is shown only while the page has no other). Empty when
+  // they were.
+  std::string held;
+  // With --write, why the compiled files there were kept as they were
+  // ("svc.txt is empty", "1 fault"). Empty when they were written.
+  std::string kept;
 };
 
 class Preview {
@@ -45,6 +53,7 @@ class Preview {
   //                     message and text (as the terminal shows it)
   //   warnings          this look's: name, file, line, column, message, text
   //   faults, written   this look's
+  //   held, kept        this look's ("" when it was taken and written)
   nlohmann::json next(Look look);
 
  private:
@@ -58,8 +67,8 @@ class Preview {
 std::string utf8_of_windows1252(const std::string& text);
 
 // The terminal's text of a look: its diagnostics and warnings as `compile`
-// prints them, in the order of their files (the line description first) and
-// lines, then each fault on a line of its own.
-std::string terminal_text(const Look& look);
+// prints them (in colour with `colour`), in the order of their files (the
+// line description first) and lines, then each fault on a line of its own.
+std::string terminal_text(const Look& look, bool colour = false);
 
 }  // namespace compactor::serve

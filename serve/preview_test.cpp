@@ -40,6 +40,26 @@ TEST(Preview, ALookWithoutAPictureKeepsTheLastOneMarkedAsEarlier) {
   EXPECT_EQ(mended["faults"], nlohmann::json::array());
 }
 
+// Sources caught half-way never replace a picture of whole ones, but give
+// the page one while it has none.
+TEST(Preview, SourcesCaughtHalfWayReplaceNoPicture) {
+  Preview p;
+  Look half = with_picture("10:00:00.000", "half");
+  half.held = "svc.txt does not end with [fine]";
+  const nlohmann::json first = p.next(half);
+  EXPECT_TRUE(first["current"]);
+  EXPECT_EQ(first["picture"]["summary"], "half");
+  EXPECT_EQ(first["held"], "svc.txt does not end with [fine]");
+
+  p.next(with_picture("10:00:01.000", "whole"));
+  half.time = "10:00:02.000";
+  const nlohmann::json again = p.next(half);
+  EXPECT_FALSE(again["current"]);
+  EXPECT_EQ(again["picture"]["summary"], "whole");
+  EXPECT_EQ(again["picture_generation"], 2);
+  EXPECT_EQ(again["held"], "svc.txt does not end with [fine]");
+}
+
 TEST(Preview, NoPictureYetIsNull) {
   Preview p;
   const nlohmann::json s = p.next(without_picture("10:00:00.000", "compactor: line.txt: no such file"));

@@ -1,5 +1,6 @@
 #include "serve/serve.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "compiler/origins.h"
+#include "compiler/source_end.h"
 #include "driver/compile_driver.h"
 #include "driver/files.h"
 #include "pipeline/compile.h"
@@ -45,6 +47,33 @@ std::string clock_text() {
   return text;
 }
 
+// Why the sources are not whole ones, or "": a source empty, cut inside a
+// row or without its closing "[fine]", or a warning that says so.
+std::string unfinished_sources(const Sources& sources, const std::vector<Warning>& warnings) {
+  for (const std::optional<SourceText>* source : {&sources.line, &sources.service}) {
+    if (!*source) continue;
+    if (std::optional<std::string> why = unfinished_source((*source)->text)) return (*source)->name + " " + *why;
+  }
+  for (const Warning& w : warnings) {
+    if (w.name == "incomplete" || w.name == "not-a-source") {
+      return (w.file.empty() ? "" : w.file + ": ") + w.message + " [-W" + w.name + "]";
+    }
+  }
+  return "";
+}
+
+// "1 fault", "2 faults, 1 error": what a compile found that keeps its files
+// from being written; "" when nothing.
+std::string errors_found(const Look& look) {
+  const size_t faults = look.diagnostics.size();
+  const size_t errors = static_cast<size_t>(
+      std::count_if(look.warnings.begin(), look.warnings.end(), [](const Warning& w) { return w.error; }));
+  std::string out;
+  if (faults) out = std::to_string(faults) + (faults == 1 ? " fault" : " faults");
+  if (errors) out += (out.empty() ? "" : ", ") + std::to_string(errors) + (errors == 1 ? " error" : " errors");
+  return out;
+}
+
 // Reads both sources and compiles them; writes the compiled files when asked.
 Look look_at_sources(const ServeOptions& o) {
   Look look;
@@ -63,28 +92,41 @@ Look look_at_sources(const ServeOptions& o) {
   read(o.service_source, sources.service);
   // A source that cannot be read now is mostly one caught mid-save: the next
   // change compiles it.
-  if (!look.faults.empty()) return look;
+  if (!look.faults.empty()) {
+    if (o.write_dir) look.kept = "a source could not be read";
+    return look;
+  }
 
   Origins origins;
   WarningSink warnings;
   warnings.enabled = o.warnings.enabled;
   const CompiledScenario compiled = compile_scenario(1, o.names, sources, &origins, &warnings);
+  mark_errors(warnings.list, o.warnings);
   look.diagnostics = compiled.diagnostics;
   look.warnings = warnings.list;
+  look.held = unfinished_sources(sources, look.warnings);
+  if (o.write_dir) look.kept = look.held;
   if (compiled.fatal) {
     if (compiled.fatal_number) {
       look.faults.push_back(std::string(kTitle) + ":  Errore n. " + std::to_string(*compiled.fatal_number));
     } else {
       look.faults.push_back("compactor: no compiled file written: " + *compiled.fatal);
     }
+    if (o.write_dir && look.kept.empty()) look.kept = "the compile stopped before writing";
     return look;
   }
+  // A save caught half-way keeps the files (and the preview, the last
+  // picture of whole sources).
   look.picture = picture_parts(compiled, origins, look.warnings);
+  if (!look.held.empty()) return look;
   if (o.write_dir) {
+    look.kept = errors_found(look);
+    if (!look.kept.empty()) return look;
     try {
       write_compiled_files(compiled.scenario, *o.write_dir, look.written);
     } catch (const FileError& e) {
       look.faults.push_back(std::string("compactor: ") + e.what());
+      look.kept = "a file could not be written";
     }
   }
   return look;
@@ -93,7 +135,10 @@ Look look_at_sources(const ServeOptions& o) {
 void print_look(const Look& look, const nlohmann::json& state, const ServeOptions& o) {
   std::string head = "compactor serve: " + look.time + ": ";
   const size_t n = look.diagnostics.size();
-  if (look.picture) {
+  if (!look.held.empty()) {
+    head += "not whole sources: " + look.held;
+    if (!state["current"].get<bool>()) head += "; the page keeps the picture of " + state["picture_time"].get<std::string>();
+  } else if (look.picture) {
     const size_t w = look.warnings.size();
     head += "compiled, " + std::to_string(n) + (n == 1 ? " fault" : " faults") + ", " +
             std::to_string(w) + (w == 1 ? " warning" : " warnings");
@@ -104,7 +149,11 @@ void print_look(const Look& look, const nlohmann::json& state, const ServeOption
     head += "did not compile; the page keeps the picture of " +
             state["picture_time"].get<std::string>();
   }
-  const std::string text = head + "\n" + terminal_text(look);
+  if (!look.kept.empty()) {
+    head += "; the files in " + *o.write_dir + " were kept";
+    if (look.held.empty()) head += " (" + look.kept + ")";
+  }
+  const std::string text = head + "\n" + terminal_text(look, o.colour);
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -112,11 +112,12 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
     std::vector<std::string> flags;
     int status;
     size_t warnings;  // how many "warning:" lines
+    size_t errors;    // how many warnings printed as errors ("error: ... [-Werror=NAME]")
   } cases[] = {
-      {{"-Werror"}, 1, 2},
-      {{"-Wno-speed-step"}, 0, 1},
-      {{"-W", "no-unknown-key", "-Wno-speed-step", "-Werror"}, 0, 0},
-      {{"-Wall", "-Werror"}, 1, 2},
+      {{"-Werror"}, 1, 0, 2},
+      {{"-Wno-speed-step"}, 0, 1, 0},
+      {{"-W", "no-unknown-key", "-Wno-speed-step", "-Werror"}, 0, 0, 0},
+      {{"-Wall", "-Werror"}, 1, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags.front());
@@ -126,6 +127,9 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
     size_t count = 0;
     for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++count;
     EXPECT_EQ(count, c.warnings) << r.err;
+    count = 0;
+    for (size_t at = r.err.find("[-Werror="); at != std::string::npos; at = r.err.find("[-Werror=", at + 1)) ++count;
+    EXPECT_EQ(count, c.errors) << r.err;
     // The files are written, byte for byte those of the plain compile.
     EXPECT_EQ(slurp(s / kTrackFile), track);
   }

@@ -448,24 +448,94 @@ TEST_F(Serve, ASourceCaughtMidSaveKeepsTheLastPicture) {
   EXPECT_NE(e.find("the page keeps the picture of"), std::string::npos) << e;
 }
 
+const char* const kCompiledFiles[] = {"Lavena_Codrano2_linea.dat", "Lavena_Codrano2_ES 2718.sim",
+                                      "Lavena_Codrano2_ES 2718.dat"};
+
 TEST_F(Serve, WritesTheCompiledFilesAsCompileDoes) {
   fs::create_directory(s / "out");
   fs::create_directory(s / "ref");
+  fs::create_directory(s / "ref2");
   ASSERT_TRUE(start({"--write", "out"})) << err();
-  spit(s / "svc.txt", kServiceClash);
-  const nlohmann::json j = state_where([](const nlohmann::json& m) { return !m["written"].empty() && m["generation"] == 2; });
-  EXPECT_EQ(j["written"].size(), 3u) << j.dump();
+  const nlohmann::json first = state_where([](const nlohmann::json& m) { return !m["written"].empty(); });
+  EXPECT_EQ(first["written"].size(), 3u) << first.dump();
+  EXPECT_EQ(first["kept"], "");
   const Result ref = s.run({"compile", "line.txt", "svc.txt", "--dir", "ref"});
-  EXPECT_EQ(ref.status, 1);
-  for (const char* name : {"Lavena_Codrano2_linea.dat", "Lavena_Codrano2_ES 2718.sim", "Lavena_Codrano2_ES 2718.dat"}) {
-    EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref" / name)) << name;
-  }
+  EXPECT_EQ(ref.status, 0);
+  for (const char* name : kCompiledFiles) EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref" / name)) << name;
+
+  // A compile with a fault shows its picture, but keeps the files.
+  spit(s / "svc.txt", kServiceClash);
+  const nlohmann::json j = state_after(1);
+  EXPECT_EQ(j["written"], nlohmann::json::array()) << j.dump();
+  EXPECT_TRUE(j["current"]) << j.dump();
+  EXPECT_EQ(j["kept"], "1 fault") << j.dump();
+  for (const char* name : kCompiledFiles) EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref" / name)) << name;
+
   // A look that stops before writing leaves the files as they were.
-  const std::string track = slurp(s / "out" / "Lavena_Codrano2_ES 2718.dat");
   spit(s / "line.txt", "");
   const nlohmann::json stopped = state_after(2);
   EXPECT_EQ(stopped["written"], nlohmann::json::array());
-  EXPECT_EQ(slurp(s / "out" / "Lavena_Codrano2_ES 2718.dat"), track);
+  for (const char* name : kCompiledFiles) EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref" / name)) << name;
+
+  // Mended, the files are those of the new sources.
+  spit(s / "line.txt", kLine);
+  spit(s / "svc.txt", kServiceClash.substr(0, kServiceClash.find("segnale,    2010")) + "[fine]\r\n");
+  const nlohmann::json mended = state_where([](const nlohmann::json& m) { return !m["written"].empty(); });
+  EXPECT_EQ(mended["written"].size(), 3u) << mended.dump();
+  EXPECT_EQ(s.run({"compile", "line.txt", "svc.txt", "--dir", "ref2"}).status, 0);
+  for (const char* name : kCompiledFiles) EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref2" / name)) << name;
+  EXPECT_NE(slurp(s / "ref" / kCompiledFiles[2]), slurp(s / "ref2" / kCompiledFiles[2]));
+  EXPECT_NE(err().find("the files in out were kept (1 fault)"), std::string::npos) << err();
+}
+
+// A save caught half-way (empty, cut inside a row, or not yet at its
+// "[fine]") neither replaces the compiled files nor the page's picture, and
+// both the page and the terminal say why.
+TEST_F(Serve, ASaveCaughtHalfWayKeepsTheFilesAndThePicture) {
+  fs::create_directory(s / "out");
+  fs::create_directory(s / "ref");
+  ASSERT_TRUE(start({"--write", "out"})) << err();
+  ASSERT_FALSE(state_where([](const nlohmann::json& m) { return !m["written"].empty(); })["written"].empty());
+  ASSERT_EQ(s.run({"compile", "line.txt", "svc.txt", "--dir", "ref"}).status, 0);
+  const std::string cut_in_row = kService.substr(0, kService.find("4, 0,  0, 0", kService.find("4000")));
+  const std::string without_end = kService.substr(0, kService.find("[fine]"));
+  const struct {
+    const char* what;
+    const char* file;
+    std::string text;
+    const char* held;
+  } cases[] = {
+      {"an empty service", "svc.txt", "", "svc.txt is empty"},
+      {"a service cut inside a row", "svc.txt", cut_in_row,
+       "svc.txt ends inside a row, with no line end after its last field"},
+      {"a service without [fine]", "svc.txt", without_end, "svc.txt does not end with [fine]"},
+      {"a line cut between rows", "line.txt", kLine.substr(0, kLine.find("sfondo")), "line.txt does not end with [fine]"},
+  };
+  int generation = state()["generation"];
+  int good = state()["picture_generation"];  // the last good picture's look
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    spit(s / c.file, c.text);
+    const nlohmann::json j = state_after(generation);
+    ASSERT_TRUE(j.is_object());
+    generation = j["generation"];
+    EXPECT_EQ(j["held"], c.held) << j.dump();
+    EXPECT_EQ(j["kept"], c.held) << j.dump();
+    EXPECT_EQ(j["written"], nlohmann::json::array());
+    EXPECT_FALSE(j["current"]);
+    EXPECT_EQ(j["picture_generation"], good);
+    EXPECT_FALSE(j["picture"].is_null());
+    for (const char* name : kCompiledFiles) EXPECT_EQ(slurp(s / "out" / name), slurp(s / "ref" / name)) << name;
+    EXPECT_NE(err().find(std::string("not whole sources: ") + c.held), std::string::npos) << err();
+    // Whole again.
+    spit(s / "line.txt", kLine);
+    spit(s / "svc.txt", kService);
+    const nlohmann::json back = state_where([&](const nlohmann::json& m) { return m["generation"] > generation && m["current"]; });
+    ASSERT_TRUE(back["current"]) << back.dump();
+    generation = back["generation"];
+    good = back["picture_generation"];
+  }
+  EXPECT_NE(err().find("the files in out were kept"), std::string::npos) << err();
 }
 
 TEST_F(Serve, PollingFollowsSavesToo) {

@@ -365,6 +365,17 @@ def main():
         status = c.proc.wait(timeout=10)
         check(status == 0, "exit after shutdown ends with status 0")
 
+        # shutdown and exit with "params": null, as JSON-RPC allows: status 0.
+        c4 = Client(exe)
+        c4.call("initialize", {"capabilities": {}})
+        c4.send({"jsonrpc": "2.0", "method": "initialized", "params": None})
+        c4.send({"jsonrpc": "2.0", "id": 9000, "method": "shutdown", "params": None})
+        reply = c4.reply(9000)
+        check(reply is not None and "result" in reply and reply["result"] is None,
+              "shutdown with null params answers null")
+        c4.send({"jsonrpc": "2.0", "method": "exit", "params": None})
+        check(c4.proc.wait(timeout=10) == 0, "exit with null params after shutdown ends with status 0")
+
         # Exit without shutdown: status 1; end of input: the server ends.
         c2 = Client(exe)
         c2.call("initialize", {"capabilities": {}})

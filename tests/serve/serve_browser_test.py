@@ -7,7 +7,9 @@ Serves the built-in scenario's sources, opens the page in two windows, then
 moves a signal onto the cell of another one in the service description on
 disk, saved as editors save (a new file renamed over the old one), and
 checks that both pages show the new diagnostic at its cell within one
-second; then moves it back and checks that it is gone. Each round measures
+second; then moves it back and checks that it is gone. Then saves the service
+cut inside a row and checks that both pages keep their picture and say why,
+and that the compiled files serve --write wrote stay as they were. Each round measures
 the latency from the save to the page holding the new picture (the moment
 the page's script has applied it, on the same clock) and prints it; the
 target is 150 ms. Ends the server with SIGINT and checks its status is 0.
@@ -87,6 +89,24 @@ var end = Date.now() + 3000;
 """
 
 
+# Waits for a state newer than generation arguments[0] that was held back,
+# and returns the bar's text, why it was held and how many items are drawn.
+HELD_SCRIPT = """
+var after = arguments[0], done = arguments[arguments.length - 1];
+var end = Date.now() + 3000;
+(function look() {
+  var s = window.compactorServe, bar = document.getElementById('compactor-serve');
+  if (s && s.generation > after && bar.dataset.held) {
+    done({text: bar.textContent, held: bar.dataset.held,
+          items: document.querySelectorAll('.item').length});
+    return;
+  }
+  if (Date.now() > end) { done(null); return; }
+  requestAnimationFrame(look);
+})();
+"""
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("compactor")
@@ -113,7 +133,10 @@ def main():
         moved = original.replace(MOVED_FROM.encode(), MOVED_TO.encode())
 
         err = open(os.path.join(work, "serve.err"), "w+")
-        server = subprocess.Popen([args.compactor, "serve", LINE, SERVICE, "--port", "0"],
+        sim = os.path.join(work, "sim")
+        os.mkdir(sim)
+        server = subprocess.Popen([args.compactor, "serve", LINE, SERVICE, "--port", "0",
+                                   "--write", sim],
                                   cwd=work, stdout=subprocess.PIPE, stderr=err, text=True)
         first = server.stdout.readline()
         m = re.match(r"^http://127\.0\.0\.1:(\d+)/$", first.strip())
@@ -156,6 +179,26 @@ def main():
                             fail("window %d does not list the diagnostic: %r" % (i + 1, t))
                     if args.screenshot:
                         drivers[0].save_screenshot(args.screenshot)
+
+        # A save caught in the middle of a row: the page keeps its picture and
+        # says why, and the compiled files in sim/ stay as they were.
+        written = {n: open(os.path.join(sim, n), "rb").read() for n in sorted(os.listdir(sim))}
+        if len(written) != 3:
+            fail("serve --write wrote %r, not the three compiled files" % sorted(written))
+        generation = min(d.execute_script("return window.compactorServe.generation") for d in drivers)
+        save(service_path, original[:original.index(MOVED_FROM.encode()) + len(MOVED_FROM) + 3])
+        for i, d in enumerate(drivers):
+            bar = d.execute_async_script(HELD_SCRIPT, generation)
+            if bar is None:
+                fail("window %d: a save cut inside a row was not held back" % (i + 1))
+            if "look unfinished" not in bar["text"] or "ends inside a row" not in bar["held"]:
+                fail("window %d does not say why the save was held back: %r" % (i + 1, bar))
+            if bar["items"] == 0:
+                fail("window %d lost its picture" % (i + 1))
+        for n, data in written.items():
+            if open(os.path.join(sim, n), "rb").read() != data:
+                fail("a save cut inside a row replaced " + n)
+        save(service_path, original)
 
         for d in drivers:
             # Anything but a favicon is a route of its own: 404 by design.
