@@ -79,7 +79,7 @@ Look look_at_sources(const ServeOptions& o) {
     }
     return look;
   }
-  look.picture = picture_parts(compiled, origins, look.warnings);
+  look.picture = picture_parts(compiled, origins, look.warnings, &sources);
   if (o.write_dir) {
     try {
       write_compiled_files(compiled.scenario, *o.write_dir, look.written);
