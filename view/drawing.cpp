@@ -326,7 +326,7 @@ Text plan_svg(const Scenario& s, const Items& items) {
     const PlanPoint p = plan.at(k.metres);
     out += "<circle class=\"tick\" r=\"" + real_text(1.5 * u) + "\"";
     append_cxy(out, p);
-    out += "/><text class=\"kl\" data-p=\"5\" data-k=\"" + std::to_string(k.km) + "\"";
+    out += "/><text class=\"kl\" data-k=\"" + std::to_string(k.km) + "\"";
     append_xy(out, p);
     out += " dx=\".6em\" dy=\".35em\">" + std::to_string(k.km) + "</text>";
   }

@@ -193,8 +193,9 @@ class SourceLines {
 
 // The values of the rows that placed the items, for the details: "shapes"
 // names each row's values once ([key, what it gives, names...]); "rows"
-// holds, by the items' data-source ("FILE:LINE"), the shape and values of
-// each plain row ([shape, value...]), once however many items it placed.
+// holds, by file and line of the items' data-source ("FILE:LINE"), the
+// shape and values of each plain row ([shape, value...]), once however many
+// items it placed.
 void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) {
   if (in.sources == nullptr) return;
   const auto shapes = format::row_shapes();
@@ -210,9 +211,10 @@ void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) 
   for (const Item& it : items) {
     const size_t colon = it.source.rfind(':');
     if (colon == std::string::npos || it.kind == "diagnostic" || it.kind == "warning") continue;
-    if (rows.contains(it.source)) continue;
     const std::string file = it.source.substr(0, colon);
-    const int line = std::atoi(it.source.c_str() + colon + 1);
+    const std::string line_key = it.source.substr(colon + 1);
+    if (rows.contains(file) && rows[file].contains(line_key)) continue;
+    const int line = std::atoi(line_key.c_str());
     for (const SourceLines& f : files) {
       if (f.name() != file) continue;
       const std::optional<format::Row> row = format::parse_row(f.line(line));
@@ -227,7 +229,7 @@ void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) 
           r.push_back(as_utf8(v.text));
         }
       }
-      rows[it.source] = std::move(r);
+      rows[file][line_key] = std::move(r);
       break;
     }
   }

@@ -478,8 +478,12 @@
   // The values of the row FILE:LINE, by their names: "its signal row: sx 2,
   // s1 4, ...", or ''.
   function rowValues(source) {
+    var has = Object.prototype.hasOwnProperty;
+    var at = source ? source.lastIndexOf(':') : -1;
+    var file = at > 0 ? source.slice(0, at) : '';
     var rows = data.rows || {};
-    var row = source && Object.prototype.hasOwnProperty.call(rows, source) ? rows[source] : null;
+    var lines = has.call(rows, file) ? rows[file] : null;
+    var row = lines && has.call(lines, source.slice(at + 1)) ? lines[source.slice(at + 1)] : null;
     var shape = row ? (data.shapes || [])[row[0]] : null;
     if (!shape) return '';
     var parts = [];
@@ -694,7 +698,7 @@
         var tx = texts[n];
         planLabels.push({
           el: tx, x: Number(tx.getAttribute('x')), y: Number(tx.getAttribute('y')), shown: true, side: 1,
-          p: Number(tx.getAttribute('data-p')) || 0, order: n,
+          p: tx.hasAttribute('data-p') ? Number(tx.getAttribute('data-p')) : 5, order: n,
           k: tx.hasAttribute('data-k') ? Number(tx.getAttribute('data-k')) : null,
           w: textWidth(tx.textContent || '', 11)
         });

@@ -433,12 +433,13 @@ TEST(View, ALineThatRunsNorthSouthLiesAlongThePlansLongSide) {
 TEST(View, TheRowOfEachItemIsGivenByItsValuesNames) {
   const Rendered r = render(line_text(""), service_text("segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"));
   const nlohmann::json& rows = r.parts.data["rows"];
-  ASSERT_TRUE(rows.contains("svc.txt:2"));
-  const nlohmann::json& shape = r.parts.data["shapes"][rows["svc.txt:2"][0].get<int>()];
+  ASSERT_TRUE(rows.contains("svc.txt") && rows["svc.txt"].contains("2"));
+  const nlohmann::json& row = rows["svc.txt"]["2"];
+  const nlohmann::json& shape = r.parts.data["shapes"][row[0].get<int>()];
   EXPECT_EQ(shape[0], "segnale");
   EXPECT_EQ(shape[2], "posizione");
-  EXPECT_EQ(rows["svc.txt:2"][1], 2000);
-  EXPECT_EQ(rows["svc.txt:2"].size() + 1, shape.size());
+  EXPECT_EQ(row[1], 2000);
+  EXPECT_EQ(row.size() + 1, shape.size());
 }
 
 TEST(View, ThePathIsDrawnWithinATenthOfAMetre) {

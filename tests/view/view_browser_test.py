@@ -371,8 +371,9 @@ def check_page(driver, page, counts, stations, name, shots=None):
         fail("%s: apply() did not keep the zoom and the focus: %r" % (name, kept))
 
     if shots:
-        ActionChains(driver).move_to_element(first).perform()
-        driver.execute_script("window.compactorView.fitPlan();")
+        # The page as it opens, not as the checks above left it.
+        driver.get("file://" + page)
+        driver.find_element(By.CSS_SELECTOR, "svg#profile")
         time.sleep(0.3)
         driver.find_element(By.ID, "plan-box").screenshot(os.path.join(shots, "view_plan.png"))
         driver.execute_script("window.compactorView.showProfileAround(12000, 24000);")
@@ -380,8 +381,12 @@ def check_page(driver, page, counts, stations, name, shots=None):
         station = driver.find_elements(By.CSS_SELECTOR, 'svg#profile .item[data-kind="station"]')[1]
         ActionChains(driver).move_to_element(station).perform()
         time.sleep(0.2)
-        driver.find_element(By.ID, "profile-box").screenshot(os.path.join(shots, "view_profile.png"))
         driver.find_element(By.ID, "details").screenshot(os.path.join(shots, "view_details.png"))
+        # The details box stands over the bottom of the window: not over the profile.
+        driver.execute_script("document.getElementById('details').style.display = 'none';"
+                              "document.getElementById('profile-box').scrollIntoView();")
+        driver.find_element(By.ID, "profile-box").screenshot(os.path.join(shots, "view_profile.png"))
+        driver.execute_script("document.getElementById('details').style.display = '';")
         driver.execute_script("window.compactorView.showProfileAround(120500, 241000);")
         driver.execute_script("window.scrollTo(0, 0);")
         time.sleep(0.3)
