@@ -119,14 +119,15 @@ class Plan {
     if (last_ < 1) return;
     // A line that runs mostly north-south is turned to lie along the box's
     // long side, its end to the right of its start.
-    double minx = 0, maxx = 0, miny = 0, maxy = 0;
+    const double* x = s.path.x.data();
+    const double* y = s.path.y.data();
     for (int32_t i = 0; i <= last_; ++i) {
-      minx = std::min(minx, s.path.x[static_cast<size_t>(i)]);
-      maxx = std::max(maxx, s.path.x[static_cast<size_t>(i)]);
-      miny = std::min(miny, s.path.y[static_cast<size_t>(i)]);
-      maxy = std::max(maxy, s.path.y[static_cast<size_t>(i)]);
+      minx_ = std::min(minx_, x[i]);
+      maxx_ = std::max(maxx_, x[i]);
+      miny_ = std::min(miny_, y[i]);
+      maxy_ = std::max(maxy_, y[i]);
     }
-    if (maxy - miny > 1.2 * (maxx - minx)) {
+    if (maxy_ - miny_ > 1.2 * (maxx_ - minx_)) {
       turn_ = s.path.y[static_cast<size_t>(last_)] >= s.path.y[0] ? PlanTurn::kNorthRight : PlanTurn::kNorthLeft;
     }
   }
@@ -134,6 +135,16 @@ class Plan {
   bool drawn() const { return last_ >= 1; }
   int32_t last() const { return last_; }
   PlanTurn turn() const { return turn_; }
+
+  // The bounds of the computed points (and of the origin) as drawn: a
+  // quarter turn maps the corners of a box to the corners of a box.
+  void bounds(double& minx, double& maxx, double& miny, double& maxy) const {
+    const PlanPoint a = turned(minx_, miny_, turn_), b = turned(maxx_, maxy_, turn_);
+    minx = std::min(a.x, b.x);
+    maxx = std::max(a.x, b.x);
+    miny = std::min(a.y, b.y);
+    maxy = std::max(a.y, b.y);
+  }
 
   PlanPoint at(int64_t metre) const {
     const int32_t i = static_cast<int32_t>(std::clamp<int64_t>(metre, 0, last_));
@@ -144,6 +155,7 @@ class Plan {
   const Scenario& s_;
   int32_t last_;
   PlanTurn turn_ = PlanTurn::kNorthUp;
+  double minx_ = 0, maxx_ = 0, miny_ = 0, maxy_ = 0;  // metres east and north
 };
 
 // A circle's centre on the plan, to the decimetre.
@@ -228,17 +240,7 @@ Text plan_svg(const Scenario& s, const Items& items) {
   const int32_t end = line_length > 0 && line_length < plan.last() ? line_length : plan.last();
   // Bounds of the computed points, as drawn.
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
-  {
-    const double* x = s.path.x.data();
-    const double* y = s.path.y.data();
-    for (int32_t i = 0; i <= plan.last(); ++i) {
-      const PlanPoint p = turned(x[i], y[i], turn);
-      minx = std::min(minx, p.x);
-      maxx = std::max(maxx, p.x);
-      miny = std::min(miny, p.y);
-      maxy = std::max(maxy, p.y);
-    }
-  }
+  plan.bounds(minx, maxx, miny, maxy);
   double w = maxx - minx, h = maxy - miny;
   const double span = std::max({w, h, 100.0});
   const double pad = span * 0.04;
@@ -427,7 +429,7 @@ Text plan_svg(const Scenario& s, const Items& items) {
   Text legend;
   append_legend(legend, 8, 8, kPlanKeyWidth - 16, keys, &bottom);
   out += "<rect class=\"bg\" x=\"2\" y=\"2\" width=\"" + real_text(kPlanKeyWidth - 4) + "\" height=\"" +
-         real_text(bottom + 64) + "\"/>";
+         real_text(bottom + 84) + "\"/>";
   out += legend;
   // North: an arrow turned as the plan is.
   out += "<g class=\"north\" transform=\"translate(24 " + real_text(bottom + 22) + ") rotate(" +
@@ -452,6 +454,9 @@ Text plan_svg(const Scenario& s, const Items& items) {
     append_escaped(out, tick.label);
     out += "</text>";
   }
+  // The stretch of the line in the box (the script tells it on zoom).
+  out += "<text class=\"caption\" x=\"8\" y=\"" + real_text(bottom + 74) + "\">shown: 0 to " +
+         std::to_string(plan.last()) + " m</text>";
   out += "</g>";
   out += "</svg>";
   return out;
@@ -629,15 +634,14 @@ void append_legend(Text& out, double left, double top, double width, const std::
 
 std::vector<LegendKey> item_keys(const Items& items) {
   std::vector<LegendKey> keys;
-  for (const KindWords& k : kKindWords) {
-    bool present = false;
-    for (const Item& it : items) {
-      if (it.kind == k.kind) {
-        present = true;
-        break;
-      }
+  std::vector<std::string> present;
+  for (const Item& it : items) {
+    if (present.empty() || present.back() != it.kind) {
+      if (std::find(present.begin(), present.end(), it.kind) == present.end()) present.push_back(it.kind);
     }
-    if (!present) continue;
+  }
+  for (const KindWords& k : kKindWords) {
+    if (std::find(present.begin(), present.end(), k.kind) == present.end()) continue;
     LegendKey key;
     key.key = k.kind;
     key.words = k.words;

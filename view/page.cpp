@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <string_view>
 
 #include "model/byte_sink.h"
@@ -208,12 +209,13 @@ void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) 
   d["shapes"] = std::move(names);
   const SourceLines files[] = {SourceLines(in.sources->line), SourceLines(in.sources->service)};
   nlohmann::json rows = nlohmann::json::object();
+  std::unordered_set<std::string_view> seen;
   for (const Item& it : items) {
     const size_t colon = it.source.rfind(':');
     if (colon == std::string::npos || it.kind == "diagnostic" || it.kind == "warning") continue;
+    if (!seen.insert(it.source).second) continue;
     const std::string file = it.source.substr(0, colon);
     const std::string line_key = it.source.substr(colon + 1);
-    if (rows.contains(file) && rows[file].contains(line_key)) continue;
     const int line = std::atoi(line_key.c_str());
     for (const SourceLines& f : files) {
       if (f.name() != file) continue;

@@ -78,11 +78,49 @@
       if (next / u > 120 || next > 1e8) break;
       len = next;
     }
+    var caption = overlay.querySelector('text.caption');
+    if (caption) {
+      var shown = planShown(svg, rect);
+      caption.textContent = shown ? 'shown: ' + shown[0] + ' to ' + shown[1] + ' m' : 'shown: no track';
+    }
     var px = len / u;
     var y = (bar.getAttribute('d') || 'M8 0').split(/[ h]/)[1];
     bar.setAttribute('d', 'M8 ' + y + 'h' + px.toFixed(1));
     label.setAttribute('x', (px + 14).toFixed(1));
     label.textContent = len >= 1000 ? (len / 1000) + ' km' : len + ' m';
+  }
+
+  // The metres of the line that the box shows, [first, last] to some 40 m,
+  // or null: whole pieces of the path inside it count whole, the others are
+  // sampled along their length.
+  function planShown(svg, rect) {
+    var a = clientToPlan(svg, rect.left, rect.top);
+    var b = clientToPlan(svg, rect.right, rect.bottom);
+    var x0 = Math.min(a.x, b.x), x1 = Math.max(a.x, b.x), y0 = Math.min(a.y, b.y), y1 = Math.max(a.y, b.y);
+    var lo = Infinity, hi = -Infinity;
+    var tracks = svg.querySelectorAll('g.paths path.track');
+    for (var i = 0; i < tracks.length; i++) {
+      var t = tracks[i];
+      var from = Number(t.getAttribute('data-from'));
+      var to = Number(t.getAttribute('data-to'));
+      var bb = t.getBBox();
+      if (bb.x > x1 || bb.y > y1 || bb.x + bb.width < x0 || bb.y + bb.height < y0) continue;
+      if (bb.x >= x0 && bb.y >= y0 && bb.x + bb.width <= x1 && bb.y + bb.height <= y1) {
+        lo = Math.min(lo, from);
+        hi = Math.max(hi, to);
+        continue;
+      }
+      var length = t.getTotalLength();
+      var n = Math.max(1, Math.ceil((to - from) / 40));
+      for (var k = 0; k <= n; k++) {
+        var p = t.getPointAtLength(length * k / n);
+        if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+        var m = Math.round(from + (to - from) * k / n);
+        lo = Math.min(lo, m);
+        hi = Math.max(hi, m);
+      }
+    }
+    return lo <= hi ? [lo, hi] : null;
   }
 
   // The plan's labels in screen space: each beside its point, to the right
