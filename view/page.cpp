@@ -194,9 +194,10 @@ class SourceLines {
 
 // The values of the rows that placed the items, for the details: "shapes"
 // names each row's values once ([key, what it gives, names...]); "rows"
-// holds, by file and line of the items' data-source ("FILE:LINE"), the
-// shape and values of each plain row ([shape, value...]), once however many
-// items it placed.
+// holds, by file, one text of the plain rows that placed items, a row a line
+// ("LINE,SHAPE,VALUE,..."; a row's values hold no comma and no line end),
+// each row once however many items it placed. One text per file keeps the
+// data small and quick to write.
 void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) {
   if (in.sources == nullptr) return;
   const auto shapes = format::row_shapes();
@@ -208,32 +209,33 @@ void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) 
   }
   d["shapes"] = std::move(names);
   const SourceLines files[] = {SourceLines(in.sources->line), SourceLines(in.sources->service)};
-  nlohmann::json rows = nlohmann::json::object();
+  std::string texts[2];
   std::unordered_set<std::string_view> seen;
   for (const Item& it : items) {
     const size_t colon = it.source.rfind(':');
     if (colon == std::string::npos || it.kind == "diagnostic" || it.kind == "warning") continue;
     if (!seen.insert(it.source).second) continue;
-    const std::string file = it.source.substr(0, colon);
-    const std::string line_key = it.source.substr(colon + 1);
-    const int line = std::atoi(line_key.c_str());
-    for (const SourceLines& f : files) {
-      if (f.name() != file) continue;
-      const std::optional<format::Row> row = format::parse_row(f.line(line));
+    const std::string_view file = std::string_view(it.source).substr(0, colon);
+    const int line = std::atoi(it.source.c_str() + colon + 1);
+    for (size_t f = 0; f < 2; ++f) {
+      if (files[f].name() != file) continue;
+      const std::optional<format::Row> row = format::parse_row(files[f].line(line));
       if (!row || row->shape == nullptr) break;
-      nlohmann::json r = nlohmann::json::array({static_cast<int>(row->shape - shapes.data())});
+      std::string& t = texts[f];
+      if (!t.empty()) t += '\n';
+      t += std::to_string(line);
+      t += ',';
+      t += std::to_string(row->shape - shapes.data());
       for (const format::Field& v : row->values) {
-        char* end = nullptr;
-        const long long n = std::strtoll(v.text.c_str(), &end, 10);
-        if (!v.text.empty() && end && *end == '\0' && v.text.size() < 16) {
-          r.push_back(n);
-        } else {
-          r.push_back(as_utf8(v.text));
-        }
+        t += ',';
+        for (char c : as_utf8(v.text)) t += (c == ',' || c == '\n' || c == '\r') ? ' ' : c;
       }
-      rows[file][line_key] = std::move(r);
       break;
     }
+  }
+  nlohmann::json rows = nlohmann::json::object();
+  for (size_t f = 0; f < 2; ++f) {
+    if (!texts[f].empty()) rows[files[f].name()] = std::move(texts[f]);
   }
   d["rows"] = std::move(rows);
 }

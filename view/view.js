@@ -29,6 +29,7 @@
   function readData() {
     var el = byId('view-data');
     data = el ? JSON.parse(el.textContent || '{}') : {};
+    rowsRead = {};
   }
 
   function later() {
@@ -513,19 +514,34 @@
     'diagnostic': 'Fault', 'warning': 'Warning'
   };
 
+  // The rows of each file, read from the data's text on first use: by line,
+  // [shape, value, ...].
+  var rowsRead = {};
+  function rowOf(file, line) {
+    var has = Object.prototype.hasOwnProperty;
+    if (!has.call(rowsRead, file)) {
+      var byLine = {};
+      var text = (data.rows || {})[file];
+      var lines = typeof text === 'string' && text ? text.split('\n') : [];
+      for (var i = 0; i < lines.length; i++) {
+        var fields = lines[i].split(',');
+        byLine[fields[0]] = fields.slice(1);
+      }
+      rowsRead[file] = byLine;
+    }
+    return has.call(rowsRead[file], line) ? rowsRead[file][line] : null;
+  }
+
   // The values of the row FILE:LINE, by their names: "its signal row: sx 2,
   // s1 4, ...", or ''.
   function rowValues(source) {
-    var has = Object.prototype.hasOwnProperty;
     var at = source ? source.lastIndexOf(':') : -1;
-    var file = at > 0 ? source.slice(0, at) : '';
-    var rows = data.rows || {};
-    var lines = has.call(rows, file) ? rows[file] : null;
-    var row = lines && has.call(lines, source.slice(at + 1)) ? lines[source.slice(at + 1)] : null;
-    var shape = row ? (data.shapes || [])[row[0]] : null;
+    if (at <= 0) return '';
+    var row = rowOf(source.slice(0, at), source.slice(at + 1));
+    var shape = row ? (data.shapes || [])[Number(row[0])] : null;
     if (!shape) return '';
     var parts = [];
-    for (var i = 1; i < row.length && i + 1 < shape.length; i++) parts.push(shape[i + 1] + ' ' + row[i]);
+    for (var i = 1; i < row.length && i + 1 < shape.length; i++) parts.push(shape[i + 1] + ' ' + row[i].trim());
     return 'its ' + shape[1] + ' row: ' + parts.join(', ');
   }
 

@@ -433,13 +433,16 @@ TEST(View, ALineThatRunsNorthSouthLiesAlongThePlansLongSide) {
 TEST(View, TheRowOfEachItemIsGivenByItsValuesNames) {
   const Rendered r = render(line_text(""), service_text("segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"));
   const nlohmann::json& rows = r.parts.data["rows"];
-  ASSERT_TRUE(rows.contains("svc.txt") && rows["svc.txt"].contains("2"));
-  const nlohmann::json& row = rows["svc.txt"]["2"];
-  const nlohmann::json& shape = r.parts.data["shapes"][row[0].get<int>()];
+  ASSERT_TRUE(rows.contains("svc.txt"));
+  // Line 2: the signal row, its shape, then its values as written.
+  const std::string text = rows["svc.txt"];
+  ASSERT_EQ(text.rfind("2,", 0), 0u) << text;
+  const size_t shape_end = text.find(',', 2);
+  const nlohmann::json& shape = r.parts.data["shapes"][std::stoi(text.substr(2, shape_end - 2))];
   EXPECT_EQ(shape[0], "segnale");
   EXPECT_EQ(shape[2], "posizione");
-  EXPECT_EQ(row[1], 2000);
-  EXPECT_EQ(row.size() + 1, shape.size());
+  EXPECT_EQ(text.substr(shape_end), ",2000,2,4,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(std::count(text.begin(), text.end(), ',') + 1, static_cast<long>(shape.size()));
 }
 
 TEST(View, ThePathIsDrawnWithinATenthOfAMetre) {
