@@ -193,7 +193,8 @@ class SourceLines {
 };
 
 // The values of the rows that placed the items, for the details: "shapes"
-// names each row's values once ([key, what it gives, names...]); "rows"
+// names each row's values once, as the language's description words them
+// ([key, what it gives, [words, unit]...]); "rows"
 // holds, by file, one text of the plain rows that placed items, a row a line
 // ("LINE,SHAPE,VALUE,..."; a row's values hold no comma and no line end),
 // each row once however many items it placed. One text per file keeps the
@@ -204,7 +205,14 @@ void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) 
   nlohmann::json names = nlohmann::json::array();
   for (const format::RowShape& shape : shapes) {
     nlohmann::json n = nlohmann::json::array({std::string(shape.key), std::string(shape.summary)});
-    for (const format::Column& c : shape.columns) n.push_back(std::string(c.name));
+    for (const format::Column& c : shape.columns) {
+      // In words, with the unit, from the language's description.
+      if (c.value != nullptr) {
+        n.push_back({std::string(c.value->words), std::string(c.value->unit)});
+      } else {
+        n.push_back({std::string(c.name), ""});
+      }
+    }
     names.push_back(std::move(n));
   }
   d["shapes"] = std::move(names);

@@ -532,8 +532,8 @@
     return has.call(rowsRead[file], line) ? rowsRead[file][line] : null;
   }
 
-  // The values of the row FILE:LINE, by their names: "its signal row: sx 2,
-  // s1 4, ...", or ''.
+  // The values of the row FILE:LINE, by their names: "its signal row:
+  // position of the signal 2000 m; ...", or ''.
   function rowValues(source) {
     var at = source ? source.lastIndexOf(':') : -1;
     if (at <= 0) return '';
@@ -541,8 +541,13 @@
     var shape = row ? (data.shapes || [])[Number(row[0])] : null;
     if (!shape) return '';
     var parts = [];
-    for (var i = 1; i < row.length && i + 1 < shape.length; i++) parts.push(shape[i + 1] + ' ' + row[i].trim());
-    return 'its ' + shape[1] + ' row: ' + parts.join(', ');
+    for (var i = 1; i < row.length && i + 1 < shape.length; i++) {
+      var name = shape[i + 1];
+      var words = typeof name === 'string' ? name : name[0];
+      var unit = typeof name === 'string' ? '' : name[1];
+      parts.push(words + ': ' + row[i].trim() + (unit ? ' ' + unit : ''));
+    }
+    return 'its ' + shape[1] + ' row: ' + parts.join('; ');
   }
 
   // The profile's items of a kind, by cell.

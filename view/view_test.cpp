@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/language.h"
 #include "compiler/test_sources.h"
 #include "driver/row_table.h"
 #include "pipeline/compile.h"
@@ -440,7 +441,9 @@ TEST(View, TheRowOfEachItemIsGivenByItsValuesNames) {
   const size_t shape_end = text.find(',', 2);
   const nlohmann::json& shape = r.parts.data["shapes"][std::stoi(text.substr(2, shape_end - 2))];
   EXPECT_EQ(shape[0], "segnale");
-  EXPECT_EQ(shape[2], "posizione");
+  // Each value in words, with its unit, from the language's description.
+  EXPECT_EQ(shape[2][0], std::string(language::row(language::RowId::kSignal).values[0].words));
+  EXPECT_EQ(shape[2][1], "m");
   EXPECT_EQ(text.substr(shape_end), ",2000,2,4,0,0,0,0,0,0,0,0");
   EXPECT_EQ(std::count(text.begin(), text.end(), ',') + 1, static_cast<long>(shape.size()));
 }
