@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -473,24 +474,44 @@ struct Lane {
   double top;
   double bottom;
 };
-constexpr Lane kFaults{"faults", 20, 44};
-constexpr Lane kItems{"items", 50, 182};
-constexpr Lane kSpeed{"speed", 190, 300};
-constexpr Lane kHeight{"height", 312, 402};
-constexpr Lane kCurve{"curvature", 414, 460};
-constexpr Lane kAdhesion{"adhesion", 472, 512};
-constexpr double kAxis = 524;
-constexpr double kCaption = 556;
-constexpr double kLegendTop = 566;
+
+// The lanes, top to bottom: each its name, the room above it and its
+// height. A lane more is one row here (and its drawing below).
+struct LaneSpec {
+  const char* name;
+  double gap;
+  double height;
+};
+constexpr LaneSpec kLaneSpecs[] = {
+    {"faults", 20, 24}, {"items", 6, 132},    {"speed", 8, 110},
+    {"height", 12, 90}, {"curvature", 12, 46}, {"adhesion", 12, 40},
+};
+constexpr size_t kLaneCount = std::size(kLaneSpecs);
+
+constexpr Lane lane_at(size_t n) {
+  double top = 0;
+  for (size_t i = 0; i < n; ++i) top += kLaneSpecs[i].gap + kLaneSpecs[i].height;
+  top += kLaneSpecs[n].gap;
+  return {kLaneSpecs[n].name, top, top + kLaneSpecs[n].height};
+}
+constexpr Lane kFaults = lane_at(0);
+constexpr Lane kItems = lane_at(1);
+constexpr Lane kSpeed = lane_at(2);
+constexpr Lane kHeight = lane_at(3);
+constexpr Lane kCurve = lane_at(4);
+constexpr Lane kAdhesion = lane_at(5);
+constexpr double kAxis = lane_at(kLaneCount - 1).bottom + 12;
+constexpr double kCaption = kAxis + 32;
+constexpr double kLegendTop = kAxis + 42;
 constexpr double kLegendRow = 16;
 
-// The rows of the items lane. Label rows lie 13 units apart at least, so
-// that no two labels of 10 px text touch.
-constexpr double kTunnelBar = 53, kTunnelLabels = 71;
-constexpr double kSignalRow = 82;
-constexpr double kIndicatorLabels = 98, kIndicatorRow = 106;
-constexpr double kBoardRow = 120, kBoardLabels = 135;
-constexpr double kPlatformBar = 142, kStationLabels = 163, kTimeLabels = 176;
+// The rows of the items lane, from its top. Label rows lie 13 units apart
+// at least, so that no two labels of 10 px text touch.
+constexpr double kTunnelBar = kItems.top + 3, kTunnelLabels = kItems.top + 21;
+constexpr double kSignalRow = kItems.top + 32;
+constexpr double kIndicatorLabels = kItems.top + 48, kIndicatorRow = kItems.top + 56;
+constexpr double kBoardRow = kItems.top + 70, kBoardLabels = kItems.top + 85;
+constexpr double kPlatformBar = kItems.top + 92, kStationLabels = kItems.top + 113, kTimeLabels = kItems.top + 126;
 
 double profile_row(const std::string& kind) {
   if (kind == "diagnostic" || kind == "warning") return (kFaults.top + kFaults.bottom) / 2;
@@ -718,11 +739,12 @@ Text profile_svg(const Scenario& s, const Items& items) {
          real_text(kPlotRight - kProfileLeft) + "\" height=\"" + real_text(height) + "\"/></clipPath>";
 
   // Lane backgrounds and names.
-  for (const Lane* l : {&kFaults, &kItems, &kSpeed, &kHeight, &kCurve, &kAdhesion}) {
-    out += "<rect class=\"lane\" x=\"" + real_text(kProfileLeft) + "\" y=\"" + real_text(l->top) +
-           "\" width=\"" + real_text(kPlotRight - kProfileLeft) + "\" height=\"" +
-           real_text(l->bottom - l->top) + "\"/>";
-    out += "<text class=\"lname\" x=\"4\" y=\"" + real_text((l->top + l->bottom) / 2 + 3) + "\">" + l->name +
+  for (size_t n = 0; n < kLaneCount; ++n) {
+    const Lane l = lane_at(n);
+    out += "<rect class=\"lane\" x=\"" + real_text(kProfileLeft) + "\" y=\"" + real_text(l.top) +
+           "\" width=\"" + real_text(kPlotRight - kProfileLeft) + "\" height=\"" + real_text(l.bottom - l.top) +
+           "\"/>";
+    out += "<text class=\"lname\" x=\"4\" y=\"" + real_text((l.top + l.bottom) / 2 + 3) + "\">" + l.name +
            "</text>";
   }
 
@@ -842,7 +864,7 @@ Text profile_svg(const Scenario& s, const Items& items) {
     append_num(out, axis.x(end));
     out += "\" y=\"" + real_text(kFaults.top) + "\" width=\"";
     append_num(out, std::max(1.0, axis.x(full) - axis.x(end)));
-    out += "\" height=\"" + real_text(kAdhesion.bottom - kFaults.top) + "\"/>";
+    out += "\" height=\"" + real_text(lane_at(kLaneCount - 1).bottom - kFaults.top) + "\"/>";
   }
 
   // Tunnels and platforms as bars.
