@@ -71,10 +71,52 @@ const char* kStyle =
     "[data-kind=diagnostic],[data-mark=diagnostic]{fill:none;stroke:#b71c1c;stroke-width:2.5px}"
     "[data-kind=warning],[data-mark=warning]{fill:none;stroke:#ff8f00;stroke-width:2.5px}"
     ".start,[data-mark=start]{fill:#2e7d32}"
+    // A label with no room at this zoom.
+    "text.h{display:none}"
     ".tick{fill:#444}"
     // Both drawings' style sheets apply to the whole page they stand in:
     // lines stay unfilled whatever the kind's colour.
     ".ln,.item.ln{fill:none;vector-effect:non-scaling-stroke}";
+
+// Boxes taken by labels already shown, by columns of 64 units: a label is
+// shown only where it takes none of them (as view/view.js places them on
+// every zoom; this places them for the drawing as written, which is what a
+// standalone SVG shows).
+class Room {
+ public:
+  bool free(double x0, double y0, double x1, double y1) const {
+    for (int64_t c = column(x0); c <= column(x1); ++c) {
+      auto it = cols_.find(c);
+      if (it == cols_.end()) continue;
+      for (const Box& b : it->second) {
+        if (x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1) return false;
+      }
+    }
+    return true;
+  }
+  void take(double x0, double y0, double x1, double y1) {
+    for (int64_t c = column(x0); c <= column(x1); ++c) cols_[c].push_back({x0, y0, x1, y1});
+  }
+
+ private:
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  static int64_t column(double x) { return static_cast<int64_t>(std::floor(x / 64)); }
+  std::map<int64_t, std::vector<Box>> cols_;
+};
+
+// The width of a text of 10 px (or `px`), a little more than a sans-serif
+// font draws it: 0.66 em a character, 1.1 em one beyond ASCII (per mille).
+double text_width(std::string_view text, double px = 10) {
+  double em = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) em += 0.66;
+    else if ((b & 0xC0) == 0xC0) em += 1.1;  // the first byte of a UTF-8 sequence
+  }
+  return em * px;
+}
 
 void append_item_attributes(Text& out, const Item& it, const char* more_classes = "") {
   out += " class=\"item";
@@ -179,8 +221,9 @@ void append_xy(Text& out, const PlanPoint& p) {
 
 // A label of the plan: placed beside its point by the script, which shows
 // it where it has room, by its priority p (0 first).
-void append_plan_label(Text& out, const PlanPoint& at, int priority, std::string_view text) {
-  out += "<text class=\"pl\" data-p=\"" + std::to_string(priority) + "\"";
+void append_plan_label(Text& out, const PlanPoint& at, int priority, std::string_view text, bool shown) {
+  out += shown ? "<text class=\"pl\" data-p=\"" : "<text class=\"pl h\" data-p=\"";
+  out += std::to_string(priority) + "\"";
   append_xy(out, at);
   out += " dx=\".7em\" dy=\".35em\">";
   append_escaped(out, text);
@@ -323,15 +366,101 @@ Text plan_svg(const Scenario& s, const Items& items) {
   out += "</g>";
   out += "<path id=\"plan-stretch\" class=\"ln\" d=\"\"/>";
 
+  std::vector<LegendKey> keys;
+  {
+    LegendKey k;
+    k.key = "track";
+    k.words = "track";
+    k.line = true;
+    k.mark_class = "track";
+    keys.push_back(k);
+    if (end < plan.last()) {
+      k.key = "past-end";
+      k.words = "past the line's end";
+      k.mark_class = "track past";
+      keys.push_back(k);
+    }
+    k.key = "profile-stretch";
+    k.words = "shown in the profile";
+    k.mark_class = "stretch-key";
+    keys.push_back(k);
+    k.key = "start";
+    k.words = "start";
+    k.line = false;
+    k.mark_class = "";
+    keys.push_back(k);
+  }
+  for (LegendKey k : item_keys(items)) {
+    if (k.bar) {  // drawn along the track on the plan
+      k.bar = false;
+      k.line = true;
+      k.mark_class = k.key == "station" ? "plat" : "tun";
+    }
+    keys.push_back(std::move(k));
+  }
+  double bottom = 0;
+  Text legend;
+  append_legend(legend, 8, 8, kPlanKeyWidth - 16, keys, &bottom);
+
+  // The labels, placed for the box as written: right of their point, by
+  // priority (the start and the line's end, stations, boards, tunnels, then
+  // the kilometres, every n-th so that they stand 40 units apart at least),
+  // clear of the legend's column.
+  struct PlanLabel {
+    PlanPoint at;
+    int priority;
+    std::string text;
+    int64_t km = -1;
+    bool shown = false;
+  };
+  std::vector<PlanLabel> labels;
+  labels.push_back({plan.at(0), 0, "start"});
+  if (end < plan.last()) labels.push_back({plan.at(end), 0, "line's end"});
+  for (const Item& it : items) {
+    if (it.label.empty()) continue;
+    if (it.kind == "station") labels.push_back({plan.at(it.metres), 1, it.label});
+    if (it.kind == "board") labels.push_back({plan.at(it.metres), 2, it.label});
+    if (it.kind == "tunnel") labels.push_back({plan.at((it.metres + it.end_metres) / 2), 3, it.label});
+  }
+  const size_t first_km = labels.size();
+  const std::vector<KilometrePost> posts = kilometre_posts(s, plan.last());
+  for (const KilometrePost& k : posts) labels.push_back({plan.at(k.metres), 5, std::to_string(k.km), k.km});
+  {
+    int64_t every = 1;
+    for (int step = 0; 1000 / u * static_cast<double>(every) < 40 && step < 30; ++step) {
+      static constexpr int64_t kDigits[] = {1, 2, 5};
+      int64_t p10 = 1;
+      for (int i = 0; i < (step + 1) / 3; ++i) p10 *= 10;
+      every = kDigits[(step + 1) % 3] * p10;
+    }
+    Room room;
+    room.take(0, 0, kPlanKeyWidth, bottom + 86);
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return labels[a].priority < labels[b].priority; });
+    for (size_t i : order) {
+      PlanLabel& l = labels[i];
+      if (l.km >= 0 && l.km % every != 0) continue;
+      const double sx = (l.at.x - vx) / u, sy = (l.at.y - vy) / u;
+      const double x0 = sx + 0.7 * 11 - 1, x1 = sx + 0.7 * 11 + text_width(l.text, 11) + 1;
+      const double y0 = sy + 0.35 * 11 - 11, y1 = sy + 0.35 * 11 + 3;
+      if (x0 < 0 || x1 > kPlanWidth || y0 < 0 || y1 > kPlanHeight || !room.free(x0, y0, x1, y1)) continue;
+      room.take(x0, y0, x1, y1);
+      l.shown = true;
+    }
+  }
+
   // Kilometre ticks: where the progressives' reading is a whole kilometre.
   out += "<g class=\"kms\">";
-  for (const KilometrePost& k : kilometre_posts(s, plan.last())) {
-    const PlanPoint p = plan.at(k.metres);
+  for (size_t i = first_km; i < labels.size(); ++i) {
+    const PlanLabel& l = labels[i];
     out += "<circle class=\"tick\" r=\"" + real_text(1.5 * u) + "\"";
-    append_cxy(out, p);
-    out += "/><text class=\"kl\" data-k=\"" + std::to_string(k.km) + "\"";
-    append_xy(out, p);
-    out += " dx=\".6em\" dy=\".35em\">" + std::to_string(k.km) + "</text>";
+    append_cxy(out, l.at);
+    out += l.shown ? "/><text class=\"kl\" data-k=\"" : "/><text class=\"kl h\" data-k=\"";
+    out += std::to_string(l.km) + "\"";
+    append_xy(out, l.at);
+    out += " dx=\".6em\" dy=\".35em\">" + l.text + "</text>";
   }
   out += "</g>";
 
@@ -369,13 +498,8 @@ Text plan_svg(const Scenario& s, const Items& items) {
   // Labels: the start and the line's end, station names, board texts,
   // tunnels (at their middle).
   out += "<g class=\"labels\">";
-  append_plan_label(out, plan.at(0), 0, "start");
-  if (end < plan.last()) append_plan_label(out, plan.at(end), 0, "line's end");
-  for (const Item& it : items) {
-    if (it.label.empty()) continue;
-    if (it.kind == "station") append_plan_label(out, plan.at(it.metres), 1, it.label);
-    if (it.kind == "board") append_plan_label(out, plan.at(it.metres), 2, it.label);
-    if (it.kind == "tunnel") append_plan_label(out, plan.at((it.metres + it.end_metres) / 2), 3, it.label);
+  for (size_t i = 0; i < first_km; ++i) {
+    append_plan_label(out, labels[i].at, labels[i].priority, labels[i].text, labels[i].shown);
   }
   out += "</g>";
   {
@@ -394,41 +518,6 @@ Text plan_svg(const Scenario& s, const Items& items) {
   out += ") scale(";
   append_real(out, u);
   out += ")\">";
-  std::vector<LegendKey> keys;
-  {
-    LegendKey k;
-    k.key = "track";
-    k.words = "track";
-    k.line = true;
-    k.mark_class = "track";
-    keys.push_back(k);
-    if (end < plan.last()) {
-      k.key = "past-end";
-      k.words = "past the line's end";
-      k.mark_class = "track past";
-      keys.push_back(k);
-    }
-    k.key = "profile-stretch";
-    k.words = "shown in the profile";
-    k.mark_class = "stretch-key";
-    keys.push_back(k);
-    k.key = "start";
-    k.words = "start";
-    k.line = false;
-    k.mark_class = "";
-    keys.push_back(k);
-  }
-  for (LegendKey k : item_keys(items)) {
-    if (k.bar) {  // drawn along the track on the plan
-      k.bar = false;
-      k.line = true;
-      k.mark_class = k.key == "station" ? "plat" : "tun";
-    }
-    keys.push_back(std::move(k));
-  }
-  double bottom = 0;
-  Text legend;
-  append_legend(legend, 8, 8, kPlanKeyWidth - 16, keys, &bottom);
   out += "<rect class=\"bg\" x=\"2\" y=\"2\" width=\"" + real_text(kPlanKeyWidth - 4) + "\" height=\"" +
          real_text(bottom + 84) + "\"/>";
   out += legend;
@@ -554,28 +643,6 @@ void append_steps(Text& out, const std::vector<Run>& runs, int32_t unit, int64_t
     out += std::to_string(std::min<int64_t>((static_cast<int64_t>(r.last) + 1) * unit, end));
     first = false;
   }
-}
-
-void append_label(Text& out, double m, double y, const std::string& text,
-                  const Axis& axis, const char* anchor = nullptr) {
-  out += "<text data-m=\"";
-  append_num(out, m);
-  out += "\" x=\"";
-  append_tenths(out, axis.x(m));
-  out += "\"";
-  if (!std::isnan(y)) {  // else the row's group gives it
-    out += " y=\"";
-    append_num(out, y);
-    out += "\"";
-  }
-  if (anchor) {
-    out += " text-anchor=\"";
-    out += anchor;
-    out += "\"";
-  }
-  out += ">";
-  append_escaped(out, text);
-  out += "</text>";
 }
 
 // What the legend says of each kind of item, in the order it lists them.
@@ -915,81 +982,114 @@ Text profile_svg(const Scenario& s, const Items& items) {
     out += "\"/>";
   }
 
-  // Labels, row by row: the script shows those that have room, the more
-  // important rows first (view/view.js).
-  // A row at one height takes it from its group: its labels have no y.
-  constexpr double kOwnY = std::numeric_limits<double>::quiet_NaN();
-  auto row = [&](const char* name, double y, auto&& fill) {
-    out += "<g class=\"labels\" data-row=\"";
-    out += name;
-    out += "\"";
-    if (!std::isnan(y)) out += " data-y=\"" + real_text(y) + "\" transform=\"translate(0 " + real_text(y) + ")\"";
-    out += ">";
-    fill();
-    out += "</g>";
+  // Labels, row by row, shown where they have room, the more important rows
+  // first (view/view.js does the same on every zoom): a label near the
+  // plot's right edge moves left, one without room is hidden (class h, and
+  // no x until the script places it).
+  struct LabelRow {
+    const char* name;
+    double y;  // the row's height; NaN: each label has its own
   };
-  row("end", kFaults.top - 5, [&] {
-    if (end < full) append_label(out, end + 1.0, kOwnY, "past the line's end", axis);
-  });
-  row("tunnel", kTunnelLabels, [&] {
-    for (const Item& it : items) {
-      if (it.kind == "tunnel") append_label(out, it.metres, kOwnY, it.label, axis);
+  constexpr double kOwnY = std::numeric_limits<double>::quiet_NaN();
+  // In the order of importance.
+  const LabelRow rows[] = {
+      {"end", kFaults.top - 5}, {"station", kStationLabels}, {"board", kBoardLabels},
+      {"tunnel", kTunnelLabels}, {"slowdown", kOwnY},        {"indicator", kIndicatorLabels},
+      {"time", kTimeLabels},     {"speed", kOwnY},           {"gradient", kHeight.bottom - 2},
+      {"curvature", kCurve.bottom - 2}, {"adhesion", kAdhesion.top + 9},
+  };
+  struct Label {
+    size_t row;
+    double m;
+    double y;
+    std::string text;
+    double x = 0;
+    bool shown = false;
+  };
+  std::vector<Label> labels;
+  auto label = [&](size_t row, double m, double y, std::string text) {
+    labels.push_back({row, m, std::isnan(rows[row].y) ? y : rows[row].y, std::move(text)});
+  };
+  if (end < full) label(0, end + 1.0, kOwnY, "past the line's end");
+  for (const Item& it : items) {
+    if (it.kind == "station") label(1, it.metres, kOwnY, it.label);
+    if (it.kind == "board") label(2, it.metres, kOwnY, it.label);
+    if (it.kind == "tunnel") label(3, it.metres, kOwnY, it.label);
+  }
+  for (const Slowdown& sd : slows) {
+    if (static_cast<int64_t>(sd.start_cell) * 50 >= end) continue;
+    label(4, sd.start_cell * 50.0, speed_y(std::clamp(sd.speed, 0, vmax)) + 12, "slowdown " + std::to_string(sd.speed));
+  }
+  for (const Item& it : items) {
+    if (it.kind == "indicator") label(5, it.metres, kOwnY, it.label);
+    // A station without a time (not a stop) shows none.
+    if (it.kind == "station" && it.time != "00:00:00") label(6, it.metres, kOwnY, it.time);
+  }
+  for (const Run& r : speed) {
+    if (static_cast<int64_t>(r.first) * 50 >= end) break;
+    label(7, r.first * 50.0, speed_y(std::clamp(r.value, 0, vmax)) - 3, std::to_string(r.value));
+  }
+  for (const Run& r : grad) {
+    if (static_cast<int64_t>(r.first) * 50 >= end) break;
+    label(8, r.first * 50.0, kOwnY, std::to_string(r.value) + "\u2030");
+  }
+  for (const Run& r : curves) {
+    if (r.first - 1 >= end) break;
+    if (r.value != 0) label(9, r.first - 1.0, kOwnY, std::string(r.value < 0 ? "s" : "d") + std::to_string(std::abs(r.value)));
+  }
+  for (const Run& r : adh) {
+    if (static_cast<int64_t>(r.first) * 50 >= end) break;
+    label(10, r.first * 50.0, kOwnY, std::to_string(r.value));
+  }
+  {
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return labels[a].row != labels[b].row ? labels[a].row < labels[b].row : labels[a].m < labels[b].m;
+    });
+    Room room;
+    for (size_t i : order) {
+      Label& l = labels[i];
+      const double w = text_width(l.text);
+      double x = axis.x(l.m);
+      if (x < kProfileLeft - 0.5 || x > kPlotRight) continue;
+      if (x + w > kPlotRight) x = kPlotRight - w;
+      if (x < kProfileLeft || !room.free(x - 1, l.y - 10, x + w + 1, l.y + 3)) continue;
+      room.take(x - 1, l.y - 10, x + w + 1, l.y + 3);
+      l.x = x;
+      l.shown = true;
     }
-  });
-  row("indicator", kIndicatorLabels, [&] {
-    for (const Item& it : items) {
-      if (it.kind == "indicator") append_label(out, it.metres, kOwnY, it.label, axis);
+  }
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    out += "<g class=\"labels\" data-row=\"";
+    out += rows[r].name;
+    out += "\"";
+    if (!std::isnan(rows[r].y)) {
+      out += " data-y=\"" + real_text(rows[r].y) + "\" transform=\"translate(0 " + real_text(rows[r].y) + ")\"";
     }
-  });
-  row("board", kBoardLabels, [&] {
-    for (const Item& it : items) {
-      if (it.kind == "board") append_label(out, it.metres, kOwnY, it.label, axis);
+    out += ">";
+    for (const Label& l : labels) {
+      if (l.row != r) continue;
+      out += "<text data-m=\"";
+      append_num(out, l.m);
+      if (l.shown) {
+        out += "\" x=\"";
+        append_tenths(out, l.x);
+      } else {
+        out += "\" class=\"h";
+      }
+      out += "\"";
+      if (std::isnan(rows[r].y)) {
+        out += " y=\"";
+        append_num(out, l.y);
+        out += "\"";
+      }
+      out += ">";
+      append_escaped(out, l.text);
+      out += "</text>";
     }
-  });
-  row("station", kStationLabels, [&] {
-    for (const Item& it : items) {
-      if (it.kind == "station") append_label(out, it.metres, kOwnY, it.label, axis);
-    }
-  });
-  row("time", kTimeLabels, [&] {
-    for (const Item& it : items) {
-      // A station without a time (not a stop) shows none.
-      if (it.kind == "station" && it.time != "00:00:00") append_label(out, it.metres, kOwnY, it.time, axis);
-    }
-  });
-  row("slowdown", kOwnY, [&] {
-    for (const Slowdown& sd : slows) {
-      if (static_cast<int64_t>(sd.start_cell) * 50 >= end) continue;
-      append_label(out, sd.start_cell * 50.0, speed_y(std::clamp(sd.speed, 0, vmax)) + 12,
-                   "slowdown " + std::to_string(sd.speed), axis);
-    }
-  });
-  row("speed", kOwnY, [&] {
-    for (const Run& r : speed) {
-      if (static_cast<int64_t>(r.first) * 50 >= end) break;
-      append_label(out, r.first * 50.0, speed_y(std::clamp(r.value, 0, vmax)) - 3, std::to_string(r.value), axis);
-    }
-  });
-  row("gradient", kHeight.bottom - 2, [&] {
-    for (const Run& r : grad) {
-      if (static_cast<int64_t>(r.first) * 50 >= end) break;
-      append_label(out, r.first * 50.0, kOwnY, std::to_string(r.value) + "\u2030", axis);
-    }
-  });
-  row("curvature", kCurve.bottom - 2, [&] {
-    for (const Run& r : curves) {
-      if (r.first - 1 >= end) break;
-      if (r.value == 0) continue;
-      append_label(out, r.first - 1.0, kOwnY,
-                   std::string(r.value < 0 ? "s" : "d") + std::to_string(std::abs(r.value)), axis);
-    }
-  });
-  row("adhesion", kAdhesion.top + 9, [&] {
-    for (const Run& r : adh) {
-      if (static_cast<int64_t>(r.first) * 50 >= end) break;
-      append_label(out, r.first * 50.0, kOwnY, std::to_string(r.value), axis);
-    }
-  });
+    out += "</g>";
+  }
   out += "</g>";
 
   // The axis of the whole line (the script draws it again for each zoom)

@@ -180,7 +180,7 @@
         t.side = side;
       }
       if (t.shown !== show) {
-        t.el.style.display = show ? '' : 'none';
+        t.el.classList.toggle('h', !show);
         t.shown = show;
       }
     }
@@ -346,7 +346,7 @@
         t.el.setAttribute('x', x.toFixed(1));
       }
       if (t.shown !== show) {
-        t.el.style.display = show ? '' : 'none';
+        t.el.classList.toggle('h', !show);
         t.shown = show;
       }
     }
@@ -738,7 +738,7 @@
           var kid = kids[j];
           var text = kid.textContent || '';
           profileLabels.push({
-            el: kid, m: Number(kid.getAttribute('data-m')), prio: prio, shown: true,
+            el: kid, m: Number(kid.getAttribute('data-m')), prio: prio, shown: !kid.classList.contains('h'),
             y: rowY !== null ? rowY : Number(kid.getAttribute('y')), w: textWidth(text, 10)
           });
         }
@@ -756,7 +756,8 @@
       for (var n = 0; n < texts.length; n++) {
         var tx = texts[n];
         planLabels.push({
-          el: tx, x: Number(tx.getAttribute('x')), y: Number(tx.getAttribute('y')), shown: true, side: 1,
+          el: tx, x: Number(tx.getAttribute('x')), y: Number(tx.getAttribute('y')),
+          shown: !tx.classList.contains('h'), side: 1,
           p: tx.hasAttribute('data-p') ? Number(tx.getAttribute('data-p')) : 5, order: n,
           k: tx.hasAttribute('data-k') ? Number(tx.getAttribute('data-k')) : null,
           w: textWidth(tx.textContent || '', 11)

@@ -13,7 +13,8 @@ that the legend of each drawing names every kind drawn; that no value is
 plotted past the line's end; that the speed line dips to each slowdown's
 speed over its stretch; that at the fitted zoom and two zoom levels deeper no
 two labels overlap, none is cut at an edge, the profile's axis has 4 to 12
-ticks and its caption names the stretch shown; that the wheel zooms the
+ticks and its caption names the stretch shown (and no two labels overlap in
+the built-in scenario's standalone SVG drawings); that the wheel zooms the
 plan; and that a screenshot is not blank. With
 --screenshots it also saves the built-in page's pictures there (docs/).
 
@@ -159,21 +160,27 @@ return [out, [box.left, box.top, box.right, box.bottom]];
 """
 
 
+def check_texts(driver, name, where, svg):
+    """No two visible texts of the drawing `svg` (a selector) overlap and none
+    is cut at an edge of it."""
+    texts, box = driver.execute_script(VISIBLE_TEXTS, svg)
+    for t in texts:
+        if t[1] < box[0] - 0.5 or t[3] > box[2] + 0.5 or t[2] < box[1] - 0.5 or t[4] > box[3] + 0.5:
+            fail("%s, %s: %s cuts the label %r at an edge" % (name, where, svg, t[0]))
+    texts.sort(key=lambda t: t[1])
+    for i, a in enumerate(texts):
+        for b in texts[i + 1:]:
+            if b[1] >= a[3] - 0.5:
+                break
+            if min(a[4], b[4]) - max(a[2], b[2]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5:
+                fail("%s, %s: in %s the labels %r and %r overlap" % (name, where, svg, a[0], b[0]))
+
+
 def check_labels(driver, name, where):
     """No two visible texts of either drawing overlap, none is cut at an edge
     of its drawing, and the profile's axis has 4 to 12 ticks."""
     for svg in ("svg#plan", "svg#profile"):
-        texts, box = driver.execute_script(VISIBLE_TEXTS, svg)
-        for t in texts:
-            if t[1] < box[0] - 0.5 or t[3] > box[2] + 0.5 or t[2] < box[1] - 0.5 or t[4] > box[3] + 0.5:
-                fail("%s, %s: %s cuts the label %r at an edge" % (name, where, svg, t[0]))
-        texts.sort(key=lambda t: t[1])
-        for i, a in enumerate(texts):
-            for b in texts[i + 1:]:
-                if b[1] >= a[3] - 0.5:
-                    break
-                if min(a[4], b[4]) - max(a[2], b[2]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5:
-                    fail("%s, %s: in %s the labels %r and %r overlap" % (name, where, svg, a[0], b[0]))
+        check_texts(driver, name, where, svg)
     ticks = driver.execute_script("return document.querySelectorAll('svg#profile g.axis text').length;")
     if not 4 <= ticks <= 12:
         fail("%s, %s: the profile's axis has %d ticks" % (name, where, ticks))
@@ -410,7 +417,7 @@ def scenario(exe, work, line, service, name):
     if r.returncode not in (0, 1):
         fail("%s: compile ended with %d: %s" % (name, r.returncode, r.stderr))
     report = json.loads(r.stdout)
-    r = run([exe, "view", line, service, "--dir", work], work)
+    r = run([exe, "view", line, service, "--dir", work, "--svg", work], work)
     if r.returncode != (0 if report["error_code"] == 0 else 1):
         fail("%s: view ended with %d, compile's status differs: %s" % (name, r.returncode, r.stderr))
     with open(os.path.join(compiled, "Lavena_Codrano2_ES 2718.dat"), "rb") as f:
@@ -469,6 +476,10 @@ def main():
         driver = browser(os.path.join(work, "chromium-profile"))
         driver.set_page_load_timeout(60)
         check_page(driver, page, counts, stations, "built-in", a.screenshots)
+        # The drawings as standalone SVG, with no script: their labels too.
+        for drawing in ("plan", "profile"):
+            driver.get("file://" + os.path.join(built_in, "Lavena_Codrano2_ES 2718_%s.svg" % drawing))
+            check_texts(driver, "built-in", "the standalone " + drawing, "svg")
         check_page(driver, mid_page, mid_counts, mid_stations, "line-42000")
         check_page(driver, long_page, long_counts, long_stations, "line-%d" % a.length)
     finally:
