@@ -1,6 +1,9 @@
 // The script of the compactor view page: zoom and pan of the plan and of the
-// profile, the details of the item under the pointer or the keyboard focus,
-// and the links from the tables to the profile. Plain JavaScript, no
+// profile; on every zoom the labels placed where they have room (most
+// important first, none cut at an edge), the profile's axis and caption for
+// the stretch shown, the plan's legend, north arrow, scale and caption kept
+// at its top left; the details of the item under the pointer or the
+// keyboard focus, in words; and the links from the tables to the profile. Plain JavaScript, no
 // framework, nothing loaded from anywhere: the program embeds this file into
 // every page it writes.
 //
