@@ -146,6 +146,7 @@ int view_run(const ViewCommand& cmd) {
     view::ViewInput in;
     in.scenario = &s;
     in.origins = &origins;
+    in.sources = &sources;
     in.diagnostics = compiled.diagnostics;
     in.warnings = view::place_warnings(warnings.list, &origins);
     in.names = cmd.names;

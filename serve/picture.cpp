@@ -27,10 +27,11 @@ view::ViewParts parts_of(const nlohmann::json& j) {
 }  // namespace
 
 nlohmann::json picture_parts(const CompiledScenario& compiled, const Origins& origins,
-                             const std::vector<Warning>& warnings) {
+                             const std::vector<Warning>& warnings, const Sources* sources) {
   view::ViewInput in;
   in.scenario = &compiled.scenario;
   in.origins = &origins;
+  in.sources = sources;
   in.diagnostics = compiled.diagnostics;
   in.warnings = view::place_warnings(warnings, &origins);
   in.names = compiled.scenario.names;

@@ -20,7 +20,7 @@ namespace compactor::serve {
 
 // The parts of the page for a compile that reached the writing step.
 nlohmann::json picture_parts(const CompiledScenario& compiled, const Origins& origins,
-                             const std::vector<Warning>& warnings);
+                             const std::vector<Warning>& warnings, const Sources* sources = nullptr);
 
 // The page for `state` (see serve/preview.h): its picture drawn, and the
 // script that keeps it up to date.

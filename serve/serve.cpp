@@ -117,7 +117,7 @@ Look look_at_sources(const ServeOptions& o) {
   }
   // A save caught half-way keeps the files (and the preview, the last
   // picture of whole sources).
-  look.picture = picture_parts(compiled, origins, look.warnings);
+  look.picture = picture_parts(compiled, origins, look.warnings, &sources);
   if (!look.held.empty()) return look;
   if (o.write_dir) {
     look.kept = errors_found(look);

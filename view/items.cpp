@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "compiler/rounding.h"
 #include "documents/windows1252.h"
+#include "format/row_layout.h"
 #include "view/text.h"
 
 namespace compactor::view {
@@ -143,6 +145,21 @@ void add_cell_item(const ViewInput& in, const Scenario& s, int32_t i,
 
 int32_t floor_div50(int64_t m) {
   return static_cast<int32_t>(m >= 0 ? m / 50 : -((-m + 49) / 50));
+}
+
+// The position in metres that a plain row names (format/row_layout.h), when
+// it names one within the reach of a track.
+std::optional<int64_t> row_position(const std::string& line) {
+  const std::optional<format::Row> row = format::parse_row(line);
+  if (!row || row->shape == nullptr) return std::nullopt;
+  const auto& columns = row->shape->columns;
+  for (size_t i = 0; i < columns.size() && i < row->values.size(); ++i) {
+    if (!columns[i].position) continue;
+    const std::string& t = row->values[i].text;
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoll(t);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -321,7 +338,12 @@ std::vector<ViewWarning> place_warnings(const std::vector<Warning>& warnings, co
     v.place.line = w.line;
     v.place.column = w.column;
     auto file = placed.find(w.file);
-    if (file != placed.end() && !file->second.empty()) {
+    const bool placed_any = file != placed.end() && file->second.count(w.line) > 0;
+    const std::optional<int64_t> stood = placed_any ? std::nullopt : row_position(w.excerpt.source_line);
+    if (stood) {
+      v.metres = static_cast<int32_t>(*stood);
+      v.cell = floor_div50(*stood);
+    } else if (file != placed.end() && !file->second.empty()) {
       auto at = file->second.upper_bound(w.line);  // the first row after it
       if (at != file->second.begin()) v.cell = std::prev(at)->second;
     }
@@ -373,6 +395,7 @@ Items collect_items(const ViewInput& in) {
     it.details = std::to_string(start) + " to " + std::to_string(end) +
                  " m, type " + std::to_string(type);
     if (n > 0) it.details += ", tunnel " + std::to_string(n);
+    it.label = "tunnel " + std::to_string(std::max(0, end - start)) + " m";
     out.push_back(std::move(it));
   };
   if (in.from_sources) {
@@ -414,7 +437,7 @@ Items collect_items(const ViewInput& in) {
     Item it;
     it.kind = "warning";
     it.cell = w.cell;
-    it.metres = w.cell * 50;
+    it.metres = w.metres ? *w.metres : w.cell * 50;
     it.end_metres = it.metres;
     it.source = place_text(w.place);
     it.details = as_utf8(w.code) + ": " + as_utf8(w.message);

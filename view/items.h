@@ -13,7 +13,8 @@
 //              one per cell of that kind;
 //   diagnostic one per fault that has a position;
 //   warning    one per warning.
-// Depends on compiler/ (origins), model/ and documents/windows1252.h.
+// Depends on compiler/ (origins), format/ (the rows' layout), model/ and
+// documents/windows1252.h.
 #pragma once
 
 #include <cstdint>
@@ -89,9 +90,10 @@ std::vector<Station> stations(const Scenario& s, const Origins* origins);
 std::string clock_text(int64_t seconds);
 
 // The compiler's warnings, each on its row's cell: the lowest cell that row
-// placed a feature in; for a row that placed none (a gradient, a key that
-// matches nothing) the cell of the nearest row before it in the same file
-// that did, else cell 0.
+// placed a feature in; for a row that placed none (a row dropped, a
+// gradient) the position the row names, when it is a plain row that names
+// one; else (a key that matches nothing) the cell of the nearest row before
+// it in the same file that did, else cell 0.
 std::vector<ViewWarning> place_warnings(const std::vector<Warning>& warnings, const Origins* origins);
 
 // Every item, in the order both drawings hold them: the stations, the

@@ -1,9 +1,13 @@
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <unordered_set>
 #include <string_view>
 
 #include "model/byte_sink.h"
 
 #include "documents/windows1252.h"
+#include "format/row_layout.h"
 #include "view/assets.h"
 #include "view/drawing.h"
 #include "view/items.h"
@@ -18,6 +22,28 @@ constexpr const char* kCountedKinds[] = {
     "station", "signal", "tunnel", "board", "indicator", "slowdown-warning", "slowdown-start",
     "slowdown-end", "slowdown-approach", "reduction-point", "diagnostic", "warning",
 };
+
+// What the summary calls each kind it counts.
+const char* counted_words(std::string_view kind) {
+  static constexpr std::pair<const char*, const char*> kWords[] = {
+      {"station", "stations"},
+      {"signal", "signals"},
+      {"tunnel", "tunnels"},
+      {"board", "direction boards"},
+      {"indicator", "speed indicators"},
+      {"slowdown-warning", "slowdown warnings"},
+      {"slowdown-start", "slowdown starts"},
+      {"slowdown-end", "slowdown ends"},
+      {"slowdown-approach", "slowdown approach marks"},
+      {"reduction-point", "speed reduction points"},
+      {"diagnostic", "faults"},
+      {"warning", "warnings"},
+  };
+  for (const auto& [k, w] : kWords) {
+    if (kind == k) return w;
+  }
+  return "";
+}
 
 std::string title_of(const Names& n) { return as_utf8(n.scenario + "_" + n.train); }
 
@@ -49,12 +75,16 @@ std::string summary_html(const ViewInput& in, const Items& items,
   if (in.fatal) row(out, "stopped", "no compiled file written: " + as_utf8(*in.fatal));
   const int32_t st = s.table[85].long4;
   const int32_t og = s.track.size() > 1 ? s.track[1].paramB : 0;
-  row(out, "competition codes", std::to_string(st) + " (table), " + std::to_string(og) + " (track)");
+  // Nothing an author sets: told in a tooltip.
+  out += "<tr><th><abbr title=\"Two check codes that compiling stamps from the scenario and train names, "
+         "one in the table (entry 85) and one in the track (cell 1); nothing in the sources sets them.\">"
+         "competition codes</abbr></th><td>" +
+         std::to_string(st) + " (table), " + std::to_string(og) + " (track)</td></tr>";
   out += "</table><table class=\"counts\"><tr>";
   for (const char* k : kCountedKinds) {
     if (std::string(k) == "warning" && in.warnings.empty()) continue;
     out += "<th>";
-    out += k;
+    out += counted_words(k);
     out += "</th>";
   }
   out += "</tr><tr>";
@@ -122,7 +152,7 @@ std::string tables_html(const ViewInput& in) {
     }
     for (const ViewWarning& w : in.warnings) {
       out += "<li class=\"warning\"><a href=\"#profile\" data-goto=\"warning\" data-cell=\"" +
-             std::to_string(w.cell) + "\" data-metres=\"" + std::to_string(w.cell * 50) + "\">";
+             std::to_string(w.cell) + "\" data-metres=\"" + std::to_string(w.metres ? *w.metres : w.cell * 50) + "\">";
       std::string text;
       if (w.place.known()) text += file_name_utf8(w.place.file) + ":" + std::to_string(w.place.line) + ": ";
       text += "warning " + w.code + ": " + w.message;
@@ -132,6 +162,90 @@ std::string tables_html(const ViewInput& in) {
     out += "</ol>";
   }
   return out;
+}
+
+// A source's lines, found by number.
+class SourceLines {
+ public:
+  SourceLines(const std::optional<SourceText>& source) {
+    if (!source) return;
+    name_ = file_name_utf8(source->name);
+    text_ = source->text;
+    starts_.push_back(0);
+    for (size_t i = 0; i < text_.size(); ++i) {
+      if (text_[i] == '\n') starts_.push_back(i + 1);
+    }
+  }
+  const std::string& name() const { return name_; }
+  // Line n (1-based) without its end, or empty.
+  std::string_view line(int n) const {
+    if (n < 1 || static_cast<size_t>(n) > starts_.size()) return {};
+    const size_t a = starts_[static_cast<size_t>(n - 1)];
+    size_t b = static_cast<size_t>(n) < starts_.size() ? starts_[static_cast<size_t>(n)] : text_.size();
+    while (b > a && (text_[b - 1] == '\n' || text_[b - 1] == '\r')) --b;
+    return std::string_view(text_).substr(a, b - a);
+  }
+
+ private:
+  std::string name_;
+  std::string_view text_;
+  std::vector<size_t> starts_;
+};
+
+// The values of the rows that placed the items, for the details: "shapes"
+// names each row's values once, as the language's description words them
+// ([key, what it gives, [words, unit]...]); "rows"
+// holds, by file, one text of the plain rows that placed items, a row a line
+// ("LINE,SHAPE,VALUE,..."; a row's values hold no comma and no line end),
+// each row once however many items it placed. One text per file keeps the
+// data small and quick to write.
+void add_row_values(nlohmann::json& d, const ViewInput& in, const Items& items) {
+  if (in.sources == nullptr) return;
+  const auto shapes = format::row_shapes();
+  nlohmann::json names = nlohmann::json::array();
+  for (const format::RowShape& shape : shapes) {
+    nlohmann::json n = nlohmann::json::array({std::string(shape.key), std::string(shape.summary)});
+    for (const format::Column& c : shape.columns) {
+      // In words, with the unit, from the language's description.
+      if (c.value != nullptr) {
+        n.push_back({std::string(c.value->words), std::string(c.value->unit)});
+      } else {
+        n.push_back({std::string(c.name), ""});
+      }
+    }
+    names.push_back(std::move(n));
+  }
+  d["shapes"] = std::move(names);
+  const SourceLines files[] = {SourceLines(in.sources->line), SourceLines(in.sources->service)};
+  std::string texts[2];
+  std::unordered_set<std::string_view> seen;
+  for (const Item& it : items) {
+    const size_t colon = it.source.rfind(':');
+    if (colon == std::string::npos || it.kind == "diagnostic" || it.kind == "warning") continue;
+    if (!seen.insert(it.source).second) continue;
+    const std::string_view file = std::string_view(it.source).substr(0, colon);
+    const int line = std::atoi(it.source.c_str() + colon + 1);
+    for (size_t f = 0; f < 2; ++f) {
+      if (files[f].name() != file) continue;
+      const std::optional<format::Row> row = format::parse_row(files[f].line(line));
+      if (!row || row->shape == nullptr) break;
+      std::string& t = texts[f];
+      if (!t.empty()) t += '\n';
+      t += std::to_string(line);
+      t += ',';
+      t += std::to_string(row->shape - shapes.data());
+      for (const format::Field& v : row->values) {
+        t += ',';
+        for (char c : as_utf8(v.text)) t += (c == ',' || c == '\n' || c == '\r') ? ' ' : c;
+      }
+      break;
+    }
+  }
+  nlohmann::json rows = nlohmann::json::object();
+  for (size_t f = 0; f < 2; ++f) {
+    if (!texts[f].empty()) rows[files[f].name()] = std::move(texts[f]);
+  }
+  d["rows"] = std::move(rows);
 }
 
 nlohmann::json data_json(const ViewInput& in, const Items& items,
@@ -157,6 +271,7 @@ nlohmann::json data_json(const ViewInput& in, const Items& items,
     if (it.block_slowdown >= 0) block.push_back({it.cell, it.block_slowdown, it.block_capped ? 1 : 0});
   }
   d["block"] = std::move(block);
+  add_row_values(d, in, items);
   nlohmann::json km = nlohmann::json::array();
   for (const KilometrePiece& k : kilometre_pieces(s)) km.push_back({k.from, k.offset});
   d["km"] = std::move(km);

@@ -13,8 +13,8 @@
 // svg#profile; inside svg#profile each kind appears as often as the model
 // holds it (see view/items.h).
 //
-// Depends on pipeline/, compiler/ (origins), check/, model/ and
-// documents/windows1252.h.
+// Depends on pipeline/, compiler/ (origins), check/, model/, format/ (the
+// rows' layout) and documents/windows1252.h.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compiler/compiler.h"
 #include "compiler/origins.h"
 #include "compiler/warnings.h"
 #include "model/byte_sink.h"
@@ -41,11 +42,18 @@ struct ViewWarning {
   std::string message;  // UTF-8
   SourcePlace place;
   int32_t cell = 0;
+  // Where its row stood, for a row that placed no item (a row dropped, a
+  // value that placed nothing): drawn there rather than on a cell of
+  // another row.
+  std::optional<int32_t> metres;
 };
 
 struct ViewInput {
   const Scenario* scenario = nullptr;  // required
   const Origins* origins = nullptr;    // the source rows, when drawn from sources
+  // The source texts, when drawn from sources: the details name the values
+  // of the row that placed each item.
+  const Sources* sources = nullptr;
   std::vector<Diagnostic> diagnostics;
   std::vector<ViewWarning> warnings;
   Names names;

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "compiler/language.h"
 #include "compiler/test_sources.h"
 #include "driver/row_table.h"
 #include "pipeline/compile.h"
@@ -41,6 +44,7 @@ Rendered render(const std::string& line, const std::string& service, bool from_s
   r.compiled = compile_scenario(1, Names{}, sources, &r.origins);
   ViewInput in;
   in.scenario = &r.compiled.scenario;
+  in.sources = from_sources ? &sources : nullptr;
   in.origins = from_sources ? &r.origins : nullptr;
   in.diagnostics = r.compiled.diagnostics;
   in.warnings = std::move(warnings);
@@ -184,7 +188,7 @@ TEST(View, FaultsAndWarningsAreDrawnWhereTheyLie) {
       line_text("", 241000, "progressiva chilometrica uno,    0,    111025,    0\r\n"),
       service_text("segnale,   9950,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
                    "segnale,   300000,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"),
-      true, {ViewWarning{"near-signal", "two signals 50 m apart", SourcePlace{"svc.txt", 3, 0}, 201}});
+      true, {ViewWarning{"near-signal", "two signals 50 m apart", SourcePlace{"svc.txt", 3, 0}, 201, std::nullopt}});
   ASSERT_EQ(r.compiled.diagnostics.size(), 2u);
   std::vector<std::string> faults, warnings;
   for (const std::string& t : item_tags(r.parts.profile)) {
@@ -243,6 +247,7 @@ TEST(View, APageEvenWithoutATrack) {
   r.compiled = compile_scenario(1, Names{}, sources, &r.origins);
   ViewInput in;
   in.scenario = &r.compiled.scenario;
+  in.sources = &sources;
   in.origins = &r.origins;
   in.diagnostics = r.compiled.diagnostics;
   in.fatal = r.compiled.fatal;
@@ -279,6 +284,168 @@ std::vector<std::pair<double, double>> vertices(std::string_view d) {
     v.push_back({x, y});
   }
   return v;
+}
+
+TEST(View, AxisTicksAreOneTwoOrFiveTimesAPowerOfTenFourToElevenOfThem) {
+  struct Case {
+    double m0, m1;
+    int64_t first, step;
+    const char* first_label;
+  };
+  const Case cases[] = {
+      {0, 248000, 0, 50000, "0 km"},        {0, 1000000, 0, 100000, "0 km"},
+      {12345, 12545, 12360, 20, "12360 m"}, {100, 1100, 100, 100, "100 m"},
+      {0, 50, 0, 5, "0 m"},                 {30100, 41900, 32000, 2000, "32 km"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<AxisTick> ticks = axis_ticks(c.m0, c.m1);
+    ASSERT_GE(ticks.size(), 4u) << c.m0 << " to " << c.m1;
+    EXPECT_LE(ticks.size(), 11u) << c.m0 << " to " << c.m1;
+    EXPECT_EQ(ticks[0].metres, c.first);
+    EXPECT_EQ(ticks[0].label, c.first_label);
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i].metres - ticks[i - 1].metres, c.step);
+    EXPECT_LE(static_cast<double>(ticks.back().metres), c.m1);
+  }
+}
+
+// The steps of a lane's line "M x y H x L x y H x ...": [from, to) metres at y.
+struct Step {
+  double from, to, y;
+};
+std::vector<Step> steps_of(const std::string& d) {
+  std::vector<Step> steps;
+  std::istringstream in(std::regex_replace(d, std::regex("([MLH])"), " $1 "));
+  std::string op;
+  double x = 0, y = 0;
+  while (in >> op) {
+    if (op == "M" || op == "L") {
+      in >> x >> y;
+    } else if (op == "H") {
+      double to = 0;
+      in >> to;
+      steps.push_back({x, to, y});
+      x = to;
+    }
+  }
+  return steps;
+}
+
+std::string lane_path(std::string_view svg, const std::string& cls) {
+  const std::string text(svg);
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex("<path class=\"ln " + cls + "\" d=\"([^\"]*)\""))) return "";
+  return m[1];
+}
+
+TEST(View, TheSpeedLineDipsAtTheSlowdownAndNothingIsPlottedPastTheLinesEnd) {
+  const Rendered r = built_in();
+  const int32_t end = r.compiled.scenario.table[84].long2;
+  ASSERT_LT(end, static_cast<int32_t>(r.compiled.scenario.track.size()) * 50);
+  EXPECT_NE(r.parts.profile.find("data-end=\"" + std::to_string(end) + "\""), std::string::npos);
+  for (const char* cls : {"sp", "ht", "cv", "ad"}) {
+    const std::string d = lane_path(r.parts.profile, cls);
+    ASSERT_FALSE(d.empty()) << cls;
+    double furthest = 0;
+    std::istringstream in(std::regex_replace(d, std::regex("([MLH])"), " $1 "));
+    std::string op;
+    while (in >> op) {
+      double x = 0, y = 0;
+      if (op == "M" || op == "L") {
+        in >> x >> y;
+      } else {
+        in >> x;
+      }
+      furthest = std::max(furthest, x);
+    }
+    EXPECT_LE(furthest, end) << cls;
+  }
+  // The one slowdown (60 km/h, its row at 213950 m): the line stands at the
+  // start mark's height all along it, and higher before it.
+  std::string start_cy, start_metres, end_metres;
+  for (const std::string& t : item_tags(r.parts.profile)) {
+    if (attribute(t, "data-kind") == "slowdown-start") {
+      start_cy = attribute(t, "cy");
+      start_metres = attribute(t, "data-metres");
+    }
+    if (attribute(t, "data-kind") == "slowdown-end") end_metres = attribute(t, "data-metres");
+  }
+  ASSERT_FALSE(start_cy.empty());
+  const std::vector<Step> steps = steps_of(lane_path(r.parts.profile, "sp"));
+  auto y_at = [&](double m) {
+    for (const Step& s : steps) {
+      if (s.from <= m && m < s.to) return s.y;
+    }
+    return -1.0;
+  };
+  const double a = std::stod(start_metres), b = std::stod(end_metres);
+  ASSERT_LT(a, b);
+  for (double m : {a, (a + b) / 2, b - 1}) EXPECT_DOUBLE_EQ(y_at(m), std::stod(start_cy)) << m;
+  EXPECT_LT(y_at(a - 1), std::stod(start_cy));
+}
+
+TEST(View, AWarningOfARowThatPlacedNothingStandsWhereTheRowStood) {
+  Origins origins;
+  origins.cells.resize(300);
+  origins.cells.set(200, "svc.txt", 2, 0);
+  auto warning = [](int line, const std::string& text) {
+    Warning w;
+    w.file = "svc.txt";
+    w.line = line;
+    w.excerpt.source_line = text;
+    return w;
+  };
+  struct Case {
+    Warning warning;
+    int32_t cell;
+    std::optional<int32_t> metres;
+  };
+  const Case cases[] = {
+      // The row placed cell 200: the warning is on it.
+      {warning(2, "segnale,    9950,   2, 4, 0,  0, 0,    0,  0,0,0, 0"), 200, std::nullopt},
+      // A plain row that placed nothing (dropped): where it stood.
+      {warning(3, "segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0"), 40, 2000},
+      {warning(4, "pendenza,  6025,   3"), 120, 6025},
+      // No row to read a position from: the cell of the row before it.
+      {warning(5, "pendenzza,  5000,   3"), 200, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ViewWarning> placed = place_warnings({c.warning}, &origins);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].cell, c.cell) << c.warning.excerpt.source_line;
+    EXPECT_EQ(placed[0].metres, c.metres) << c.warning.excerpt.source_line;
+  }
+}
+
+TEST(View, ALineThatRunsNorthSouthLiesAlongThePlansLongSide) {
+  const Rendered r = built_in();
+  const std::string plan(r.parts.plan);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(plan, m, std::regex("viewBox=\"(\\S+) (\\S+) (\\S+) (\\S+)\"")));
+  EXPECT_GT(std::stod(m[3]), 2 * std::stod(m[4]));
+  // North to the right (the built-in line runs north from its start).
+  EXPECT_NE(plan.find("data-north=\"90\""), std::string::npos);
+  // The legend names every kind drawn.
+  for (const auto& [kind, n] : kinds(r.parts.plan)) {
+    EXPECT_NE(plan.find("data-key=\"" + kind + "\""), std::string::npos) << kind;
+    EXPECT_NE(std::string(r.parts.profile).find("data-key=\"" + kind + "\""), std::string::npos) << kind;
+  }
+}
+
+TEST(View, TheRowOfEachItemIsGivenByItsValuesNames) {
+  const Rendered r = render(line_text(""), service_text("segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"));
+  const nlohmann::json& rows = r.parts.data["rows"];
+  ASSERT_TRUE(rows.contains("svc.txt"));
+  // Line 2: the signal row, its shape, then its values as written.
+  const std::string text = rows["svc.txt"];
+  ASSERT_EQ(text.rfind("2,", 0), 0u) << text;
+  const size_t shape_end = text.find(',', 2);
+  const nlohmann::json& shape = r.parts.data["shapes"][std::stoi(text.substr(2, shape_end - 2))];
+  EXPECT_EQ(shape[0], "segnale");
+  // Each value in words, with its unit, from the language's description.
+  EXPECT_EQ(shape[2][0], std::string(language::row(language::RowId::kSignal).values[0].words));
+  EXPECT_EQ(shape[2][1], "m");
+  EXPECT_EQ(text.substr(shape_end), ",2000,2,4,0,0,0,0,0,0,0,0");
+  EXPECT_EQ(std::count(text.begin(), text.end(), ',') + 1, static_cast<long>(shape.size()));
 }
 
 TEST(View, ThePathIsDrawnWithinATenthOfAMetre) {

@@ -3,12 +3,19 @@
 
     view_browser_test.py COMPACTOR GEN_LINE [--screenshots DIR] [--length METRES]
 
-For the built-in scenario and for a line written by bench/gen_line.sh it
-checks that the page loads with no console error; that the items in
+For the built-in scenario and for lines of 42000 m and of LENGTH metres
+written by bench/gen_line.sh it checks that the page loads with no console
+error; that the items in
 svg#profile, kind by kind, are as many as the compiled files hold (read here
 from the track and table files that `compactor compile` writes of the same
 sources); that hovering over a station shows its name in the details box;
-that the wheel zooms the plan; and that a screenshot is not blank. With
+that the legend of each drawing names every kind drawn; that no value is
+plotted past the line's end; that the speed line dips to each slowdown's
+speed over its stretch; that at the fitted zoom and two zoom levels deeper no
+two labels overlap, none is cut at an edge, the profile's axis has 4 to 12
+ticks and its caption names the stretch shown (and no two labels overlap in
+the built-in scenario's standalone SVG drawings); that the wheel zooms the
+plan; and that a screenshot is not blank. With
 --screenshots it also saves the built-in page's pictures there (docs/).
 
 Exits 77 (skipped) when python3-selenium, chromium or chromedriver is missing.
@@ -132,6 +139,138 @@ def png_colours(png):
     return len(colours)
 
 
+
+# ---- what the page shows, checked in the browser ---------------------------
+
+# The visible texts of an SVG, as client rectangles with their text.
+VISIBLE_TEXTS = """
+var svg = document.querySelector(arguments[0]);
+var box = svg.getBoundingClientRect();
+var out = [];
+svg.querySelectorAll('text').forEach(function (t) {
+  if (!t.textContent || getComputedStyle(t).display === 'none') return;
+  for (var p = t.parentNode; p && p !== svg; p = p.parentNode) {
+    if (getComputedStyle(p).display === 'none') return;
+  }
+  var r = t.getBoundingClientRect();
+  if (r.width === 0 || r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom) return;
+  out.push([t.textContent, r.left, r.top, r.right, r.bottom]);
+});
+return [out, [box.left, box.top, box.right, box.bottom]];
+"""
+
+
+def check_texts(driver, name, where, svg):
+    """No two visible texts of the drawing `svg` (a selector) overlap and none
+    is cut at an edge of it."""
+    texts, box = driver.execute_script(VISIBLE_TEXTS, svg)
+    for t in texts:
+        if t[1] < box[0] - 0.5 or t[3] > box[2] + 0.5 or t[2] < box[1] - 0.5 or t[4] > box[3] + 0.5:
+            fail("%s, %s: %s cuts the label %r at an edge" % (name, where, svg, t[0]))
+    texts.sort(key=lambda t: t[1])
+    for i, a in enumerate(texts):
+        for b in texts[i + 1:]:
+            if b[1] >= a[3] - 0.5:
+                break
+            if min(a[4], b[4]) - max(a[2], b[2]) > 0.5 and min(a[3], b[3]) - max(a[1], b[1]) > 0.5:
+                fail("%s, %s: in %s the labels %r and %r overlap" % (name, where, svg, a[0], b[0]))
+
+
+def check_labels(driver, name, where):
+    """No two visible texts of either drawing overlap, none is cut at an edge
+    of its drawing, and the profile's axis has 4 to 12 ticks."""
+    for svg in ("svg#plan", "svg#profile"):
+        check_texts(driver, name, where, svg)
+    ticks = driver.execute_script("return document.querySelectorAll('svg#profile g.axis text').length;")
+    if not 4 <= ticks <= 12:
+        fail("%s, %s: the profile's axis has %d ticks" % (name, where, ticks))
+    caption = driver.execute_script("return document.querySelector('svg#profile text.caption').textContent;")
+    state = driver.execute_script("return window.compactorView.state().profile;")
+    if ("%d to %d m" % (round(state[0]), round(state[1]))) not in caption:
+        fail("%s, %s: the caption %r does not name the stretch shown %r" % (name, where, caption, state))
+
+
+# The x values (metres) of a path of the profile's lanes: M x y, H x, L x y.
+def path_xs(d):
+    xs, i, tokens = [], 0, d.replace("M", " M ").replace("H", " H ").replace("L", " L ").split()
+    while i < len(tokens):
+        if tokens[i] in ("M", "L"):
+            xs.append(float(tokens[i + 1]))
+            i += 3
+        elif tokens[i] == "H":
+            xs.append(float(tokens[i + 1]))
+            i += 2
+        else:
+            i += 1
+    return xs
+
+
+def speed_at(d, metres):
+    """The y of the step line d (M x y H x L x y H x ...) over the metre."""
+    tokens = d.replace("M", " M ").replace("H", " H ").replace("L", " L ").split()
+    y, x0, i = None, None, 0
+    while i < len(tokens):
+        if tokens[i] in ("M", "L"):
+            x0, y = float(tokens[i + 1]), float(tokens[i + 2])
+            i += 3
+        elif tokens[i] == "H":
+            if x0 <= metres < float(tokens[i + 1]):
+                return y
+            i += 2
+        else:
+            i += 1
+    return None
+
+
+def check_drawing(driver, name):
+    """The legend names every kind drawn; nothing is plotted past the line's
+    end; the speed line dips to each slowdown's speed over its stretch."""
+    kinds, keys, plan_keys = driver.execute_script(
+        "function set(q, a) { var s = {}; document.querySelectorAll(q).forEach(function (e) {"
+        "  s[e.getAttribute(a)] = 1; }); return Object.keys(s).sort(); }"
+        "return [set('svg .item', 'data-kind'), set('svg#profile .legend [data-key]', 'data-key'),"
+        "  set('svg#plan .legend [data-key]', 'data-key')];")
+    for legend, where in ((keys, "profile"), (plan_keys, "plan")):
+        missing = set(kinds) - set(legend)
+        if missing:
+            fail("%s: the %s's legend lacks %s" % (name, where, ", ".join(sorted(missing))))
+    end, lines, rows = driver.execute_script(
+        "var p = document.getElementById('profile');"
+        "var lines = {}; p.querySelectorAll('g.zx path.ln').forEach(function (e) {"
+        "  lines[e.getAttribute('class')] = e.getAttribute('d'); });"
+        "var rows = {}; p.querySelectorAll('g.labels[data-row]').forEach(function (g) {"
+        "  rows[g.getAttribute('data-row')] = Array.prototype.map.call(g.children, function (t) {"
+        "    return Number(t.getAttribute('data-m')); }); });"
+        "return [Number(p.getAttribute('data-end')), lines, rows];")
+    for cls, d in lines.items():
+        if "end" in cls.split():
+            continue
+        beyond = [x for x in path_xs(d) if x > end]
+        if beyond:
+            fail("%s: the line %s is plotted past the line's end (%d m) to %g m" % (name, cls, end, max(beyond)))
+    for row in ("speed", "slowdown", "gradient", "curvature", "adhesion"):
+        beyond = [m for m in rows.get(row, []) if m >= end]
+        if beyond:
+            fail("%s: %s values labelled past the line's end (%d m), at %g m" % (name, row, end, beyond[0]))
+    slows = driver.execute_script(
+        "var out = [];"
+        "document.querySelectorAll('#profile .item[data-kind=\"slowdown-start\"]').forEach(function (s) {"
+        "  var m = Number(s.getAttribute('data-metres')), stop = null;"
+        "  document.querySelectorAll('#profile .item[data-kind=\"slowdown-end\"]').forEach(function (e) {"
+        "    var n = Number(e.getAttribute('data-metres')); if (n > m && (stop === null || n < stop)) stop = n; });"
+        "  out.push([m, stop, Number(s.getAttribute('cy'))]); });"
+        "return out;")
+    speed = lines.get("ln sp", "")
+    for start, stop, y in slows:
+        if stop is None or start >= end:
+            continue
+        for m in (start, (start + stop) / 2, stop - 1):
+            # At the slowdown's speed, or lower where a lower limit applies.
+            at = speed_at(speed, m)
+            if at is None or at < y - 0.01 or (name == "built-in" and abs(at - y) > 0.01):
+                fail("%s: the speed line at %g m stands at y %r, not at the slowdown's speed (y %g)" % (name, m, at, y))
+
+
 # ---- the browser ---------------------------------------------------------
 
 def browser(profile_dir):
@@ -190,6 +329,25 @@ def check_page(driver, page, counts, stations, name, shots=None):
     if said is not None and "block pass for the slowdown" not in said:
         fail("%s: a point of the block pass shows %r" % (name, said))
 
+    check_drawing(driver, name)
+    # The labels at the fitted zoom and two zoom levels deeper, on both drawings.
+    middle = driver.execute_script("var p = document.getElementById('profile');"
+                                   "return (Number(p.getAttribute('data-m0')) + Number(p.getAttribute('data-end'))) / 2;")
+    full = driver.execute_script("var r = window.compactorView.state().profile; return r[1] - r[0];")
+    for level in range(3):
+        driver.execute_script(
+            "var v = window.compactorView, m = arguments[1], at = null; v.fitPlan();"
+            "document.querySelectorAll('#plan g.paths path.track').forEach(function (t) {"
+            "  var a = Number(t.dataset.from), b = Number(t.dataset.to);"
+            "  if (a <= m && m < b) at = t.getPointAtLength((m - a) / (b - a) * t.getTotalLength()); });"
+            "v.zoomPlan(Math.pow(0.25, arguments[0]), at && at.x, at && at.y);"
+            "v.showProfileAround(m, arguments[2]);", level, middle, full / 4 ** level)
+        time.sleep(0.3)
+        check_labels(driver, name, "zoom level %d" % level)
+    driver.execute_script("var v = window.compactorView; v.fitPlan(); v.showProfileAround(arguments[0], arguments[1]);",
+                          middle, full)
+    time.sleep(0.2)
+
     # The wheel zooms the plan.
     plan = driver.find_element(By.CSS_SELECTOR, "svg#plan")
     before = driver.execute_script("return arguments[0].getAttribute('viewBox');", plan)
@@ -220,8 +378,9 @@ def check_page(driver, page, counts, stations, name, shots=None):
         fail("%s: apply() did not keep the zoom and the focus: %r" % (name, kept))
 
     if shots:
-        ActionChains(driver).move_to_element(first).perform()
-        driver.execute_script("window.compactorView.fitPlan();")
+        # The page as it opens, not as the checks above left it.
+        driver.get("file://" + page)
+        driver.find_element(By.CSS_SELECTOR, "svg#profile")
         time.sleep(0.3)
         driver.find_element(By.ID, "plan-box").screenshot(os.path.join(shots, "view_plan.png"))
         driver.execute_script("window.compactorView.showProfileAround(12000, 24000);")
@@ -229,8 +388,12 @@ def check_page(driver, page, counts, stations, name, shots=None):
         station = driver.find_elements(By.CSS_SELECTOR, 'svg#profile .item[data-kind="station"]')[1]
         ActionChains(driver).move_to_element(station).perform()
         time.sleep(0.2)
-        driver.find_element(By.ID, "profile-box").screenshot(os.path.join(shots, "view_profile.png"))
         driver.find_element(By.ID, "details").screenshot(os.path.join(shots, "view_details.png"))
+        # The details box stands over the bottom of the window: not over the profile.
+        driver.execute_script("document.getElementById('details').style.display = 'none';"
+                              "document.getElementById('profile-box').scrollIntoView();")
+        driver.find_element(By.ID, "profile-box").screenshot(os.path.join(shots, "view_profile.png"))
+        driver.execute_script("document.getElementById('details').style.display = '';")
         driver.execute_script("window.compactorView.showProfileAround(120500, 241000);")
         driver.execute_script("window.scrollTo(0, 0);")
         time.sleep(0.3)
@@ -254,7 +417,7 @@ def scenario(exe, work, line, service, name):
     if r.returncode not in (0, 1):
         fail("%s: compile ended with %d: %s" % (name, r.returncode, r.stderr))
     report = json.loads(r.stdout)
-    r = run([exe, "view", line, service, "--dir", work], work)
+    r = run([exe, "view", line, service, "--dir", work, "--svg", work], work)
     if r.returncode != (0 if report["error_code"] == 0 else 1):
         fail("%s: view ended with %d, compile's status differs: %s" % (name, r.returncode, r.stderr))
     with open(os.path.join(compiled, "Lavena_Codrano2_ES 2718.dat"), "rb") as f:
@@ -303,9 +466,21 @@ def main():
         long_page, long_counts, long_stations = scenario(
             a.compactor, long_dir, "line.txt", "service.txt", "line-%d" % a.length)
 
+        # A line of the length an author's own first scenario might have.
+        mid_dir = os.path.join(work, "mid")
+        r = run(["sh", a.gen_line, "42000", mid_dir], work)
+        if r.returncode != 0:
+            fail("gen_line.sh ended with %d: %s" % (r.returncode, r.stderr))
+        mid_page, mid_counts, mid_stations = scenario(a.compactor, mid_dir, "line.txt", "service.txt", "line-42000")
+
         driver = browser(os.path.join(work, "chromium-profile"))
         driver.set_page_load_timeout(60)
         check_page(driver, page, counts, stations, "built-in", a.screenshots)
+        # The drawings as standalone SVG, with no script: their labels too.
+        for drawing in ("plan", "profile"):
+            driver.get("file://" + os.path.join(built_in, "Lavena_Codrano2_ES 2718_%s.svg" % drawing))
+            check_texts(driver, "built-in", "the standalone " + drawing, "svg")
+        check_page(driver, mid_page, mid_counts, mid_stations, "line-42000")
         check_page(driver, long_page, long_counts, long_stations, "line-%d" % a.length)
     finally:
         if driver is not None:
