@@ -74,31 +74,30 @@ void Compilation::after_row(const std::string& key, const std::vector<std::strin
   if (warnings_ == nullptr) return;
   const int key_line = key_place_.line;
   if (handlers_taken_ == 0) {
-    if (!wants(WarningName::kUnknownKey) || key.empty() || contains(key, "-") ||
+    if (key.empty() || contains(key, "-") ||
         (contains(key, "[") && contains(key, "]")) || key_line == excused_line_ ||
         key_line == unknown_line_) {
       return;
     }
     unknown_line_ = key_line;
+    const std::optional<std::string_view> near = nearest_word(key, words);
     std::string message = "\"" + key + "\" is the key of no row, so the compiler passed over it";
     message += reader_->at_line_start() ? "" : " and reads the fields after it as keys";
-    if (std::optional<std::string_view> near = nearest_word(key, words)) {
-      message += "; did you mean \"" + std::string(*near) + "\"?";
+    if (near) {
+      // A key close to a row's: the row the author meant is lost.
+      ++near_keys_;
+      std::string dropped = "\"" + key + "\" is the key of no row, so the compiler drops this row";
+      dropped += reader_->at_line_start() ? "" : " and reads the fields after it as keys";
+      warn(WarningName::kDroppedRow, 0, dropped, {},
+           {"did you mean \"" + std::string(*near) + "\"?"});
+      return;
     }
+    if (!wants(WarningName::kUnknownKey)) return;
     warn(WarningName::kUnknownKey, 0, message);
     return;
   }
 
-  if (handlers_taken_ > 1 && wants(WarningName::kMultiKey)) {
-    std::string rows;
-    for (int k = 0; k < handlers_taken_ && k < 4; ++k) {
-      rows += k == 0 ? "" : k + 1 == handlers_taken_ ? " and " : ", ";
-      rows += taken_[k];
-    }
-    warn(WarningName::kMultiKey, 0,
-         "\"" + key + "\" is taken by " + std::to_string(handlers_taken_) + " rows, " + rows +
-             "; each reads its own values, one after the other");
-  }
+  multi_key();
 
   if (!wants(WarningName::kRowShape)) {
     // An extra value still excuses the fields it leaves from unknown-key.
@@ -138,6 +137,19 @@ void Compilation::after_row(const std::string& key, const std::vector<std::strin
               plural(extra, "field left over", "fields left over") + " as key fields");
 }
 
+void Compilation::multi_key() {
+  if (handlers_taken_ < 2 || multi_key_said_ || !wants(WarningName::kMultiKey)) return;
+  multi_key_said_ = true;
+  std::string rows;
+  for (int k = 0; k < handlers_taken_ && k < 4; ++k) {
+    rows += k == 0 ? "" : k + 1 == handlers_taken_ ? " and " : ", ";
+    rows += taken_[k];
+  }
+  warn(WarningName::kMultiKey, 0,
+       "\"" + key_text_ + "\" is taken by " + std::to_string(handlers_taken_) + " rows, " + rows +
+           "; each reads its own values, one after the other");
+}
+
 void Compilation::fill_order(const char* kind, int64_t p, const std::optional<int64_t>& previous_p,
                              int64_t n, int64_t fill) {
   if (!wants(WarningName::kUnordered)) return;
@@ -163,11 +175,16 @@ void Compilation::off_grid(size_t field, int64_t position) {
            std::to_string(cell * 50) + " m");
 }
 
-void Compilation::truncated(size_t field, const char* what, int64_t given, int64_t stored) {
+void Compilation::truncated(size_t field, const char* what, int64_t given, int64_t stored,
+                            std::optional<int64_t> written) {
   if (given == stored || !wants(WarningName::kTruncated)) return;
-  warn(WarningName::kTruncated, field,
-       std::string(what) + ": the value " + std::to_string(given) + " does not fit its field, which holds " +
-           std::to_string(stored) + " (its low bits)");
+  // The value named is the one in the row; the stored one comes from what
+  // the compiler made of it.
+  const int64_t shown = written.value_or(given);
+  std::string message = std::string(what) + ": the value " + std::to_string(shown) +
+                        " does not fit its field, which holds " + std::to_string(stored);
+  message += shown == given ? " (its low bits)" : " (the low bits of " + std::to_string(given) + ")";
+  warn(WarningName::kTruncated, field, message);
 }
 
 }  // namespace compactor
