@@ -6,11 +6,19 @@
 #include <string>
 
 #include "compiler/compiler.h"
+#include "compiler/language.h"
 #include "compiler/reader.h"
 #include "compiler/warnings.h"
 #include "model/scenario.h"
 
 namespace compactor {
+
+using language::RowId;
+
+// True when the key field holds the row's words, as the language describes them.
+inline bool key_is(RowId id, const std::string& key_field) {
+  return language::matches(language::row(id), key_field);
+}
 
 // The key words of each source, for "did you mean" (warnings.cpp).
 extern const std::vector<std::string_view> kLineWords;

@@ -44,8 +44,7 @@ bool Compilation::general_section() {
 
 std::optional<bool> Compilation::general_row(const std::string& key) {
   {
-    const std::string lower = lower_ascii(key);
-    if (contains(lower, "percorso") && contains(lower, "lunghezza")) {
+    if (key_is(RowId::kLineLength, key)) {
       took("the line-length row");
       const int32_t length = reader_->read_i32();
       s_.table[84].long2 = length;
@@ -57,28 +56,28 @@ std::optional<bool> Compilation::general_row(const std::string& key) {
       line_length(length);
     }
     TableEntry* progressives[3] = {&s_.table[81], &s_.table[82], &s_.table[83]};
-    const char* words[3] = {"tre", "due", "uno"};
+    const RowId rows[3] = {RowId::kProgressiveThree, RowId::kProgressiveTwo, RowId::kProgressiveOne};
     for (int n = 0; n < 3; ++n) {
-      if (contains(key, words[n]) && contains(key, "progressiva")) {
+      if (key_is(rows[n], key)) {
         took(n == 0 ? "the progressive \"tre\"" : n == 1 ? "the progressive \"due\"" : "the progressive \"uno\"");
         progressives[n]->long1 = reader_->read_i32();
         progressives[n]->long2 = reader_->read_i32();
         progressives[n]->long3 = reader_->read_i32();
       }
     }
-    if (contains(key, "sfondo") && contains(key, "uno")) {
+    if (key_is(RowId::kBackgroundOne, key)) {
       took("the background \"uno\"");
       s_.table[85].long1 = reader_->read_i32();
     }
-    if (contains(key, "sfondo") && contains(key, "due")) {
+    if (key_is(RowId::kBackgroundTwo, key)) {
       took("the background \"due\"");
       s_.table[85].long3 = reader_->read_i32();
     }
-    if (contains(key, "sfondo") && contains(key, "tre")) {
+    if (key_is(RowId::kBackgroundThree, key)) {
       took("the background \"tre\"");
       s_.table[85].long2 = reader_->read_i32();
     }
-    if (contains(key, "segnali") && contains(key, "ripetizione")) {
+    if (key_is(RowId::kSignalRepetition, key)) {
       took("the signal-repetition row");
       TableEntry& train = s_.table[86];
       train.long1 = reader_->read_i32();

@@ -34,23 +34,23 @@ std::optional<double> curvature(const std::string& key) {
 }  // namespace
 
 Compilation::Flow Compilation::line_row(const std::string& key, const std::string& lower) {
-  if (contains(lower, "pendenza")) {
+  if (key_is(RowId::kGradient, key)) {
     took("the gradient row");
     if (Flow f = gradient(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "curva")) {
+  if (key_is(RowId::kCurve, key)) {
     took("the curve row");
     if (Flow f = curve(key, lower); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "montagna")) {
+  if (key_is(RowId::kTunnel, key)) {
     took("the tunnel row");
     if (Flow f = memo_montagna(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "indicatori_v")) {
+  if (key_is(RowId::kSpeedIndicator, key)) {
     took("the speed-indicator row");
     if (Flow f = memo_indicatori_v_max(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "cartello") && contains(lower, "indicat")) {
+  if (key_is(RowId::kDirectionBoard, key)) {
     took("the direction-board row");
     if (Flow f = direction_board(); f != Flow::kGoOn) return f;
   }

@@ -26,26 +26,26 @@ uint8_t speed_step(int32_t speed) {
 
 }  // namespace
 
-Compilation::Flow Compilation::service_row(const std::string& key, const std::string& lower) {
-  if (contains(lower, "massa") && contains(lower, "frenata")) {
+Compilation::Flow Compilation::service_row(const std::string& key, const std::string& /*lower*/) {
+  if (key_is(RowId::kBrakedMass, key)) {
     took("the braked-mass row");
     seen_braked_mass_ = true;
     s_.table[84].long1 = reader_->read_i32();
   }
-  if (contains(lower, "vetture")) {
+  if (key_is(RowId::kCoaches, key)) {
     took("the coaches row");
     seen_coaches_ = true;
     s_.table[84].long3 = reader_->read_i32();
   }
-  if (contains(lower, "velocit")) {
+  if (key_is(RowId::kSpeedLimit, key)) {
     took("the speed-limit row");
     if (Flow f = speed_limit(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "aderenza")) {
+  if (key_is(RowId::kAdhesion, key)) {
     took("the adhesion row");
     if (Flow f = adhesion(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "orologio")) {
+  if (key_is(RowId::kClock, key)) {
     took("the clock row");
     seen_clock_ = true;
     TableEntry& train = s_.table[86];
@@ -53,23 +53,23 @@ Compilation::Flow Compilation::service_row(const std::string& key, const std::st
     train.int4 = reader_->read_i16();
     train.int5 = reader_->read_i16();
   }
-  if (contains(lower, "sabbia")) {
+  if (key_is(RowId::kSand, key)) {
     took("the sand row");
     s_.table[86].int1 = reader_->read_i16();
   }
-  if (contains(lower, "segnale")) {
+  if (key_is(RowId::kSignal, key)) {
     took("the signal row");
     if (Flow f = memo_segnale(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "rallentamento")) {
+  if (key_is(RowId::kSlowdown, key)) {
     took("the slowdown row");
     if (Flow f = memo_rallentamento(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "abbattimento")) {
+  if (key_is(RowId::kSpeedReductionPoint, key)) {
     took("the speed-reduction-point row");
     if (Flow f = speed_reduction_point(); f != Flow::kGoOn) return f;
   }
-  if (contains(lower, "stazione")) {
+  if (key_is(RowId::kStation, key)) {
     took("the station row");
     seen_station_ = true;
     if (Flow f = station(); f != Flow::kGoOn) return f;

@@ -6,93 +6,76 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-Column pos(std::string_view name, std::string_view before, int width = 0) {
-  return Column{name, before, width, true, false, false};
-}
-Column num(std::string_view name, std::string_view before, int width = 0) {
-  return Column{name, before, width, false, false, false};
-}
-Column text(std::string_view name, std::string_view before) {
-  return Column{name, before, 0, false, true, false};
-}
-Column spaced(std::string_view name, int width) {
-  return Column{name, "", width, false, false, true};
-}
+// A column's layout: what comes before the value and its width.
+struct Layout {
+  std::string_view before;
+  int width = 0;
+  bool blank_separated = false;
+};
+
+// A row's layout: the exact key and one layout per value of its language row.
+struct RowLayout {
+  std::string_view key;
+  language::RowId id;
+  std::vector<Layout> columns;
+  std::string_view trailer = "";
+  std::string_view example = "";  // when the key is not the language row's own spelling
+};
 
 std::vector<RowShape> make_shapes() {
-  using K = SourceKind;
-  const std::string_view g = ",    ";  // general rows: a comma and four spaces before each value
-  std::vector<RowShape> shapes = {
+  using R = language::RowId;
+  const Layout g{",    "};  // general rows: a comma and four spaces before each value
+  auto c = [](std::string_view before, int width = 0) { return Layout{before, width, false}; };
+  const std::vector<RowLayout> layouts = {
       // The line description's general section.
-      {"lunghezza percorso", K::kLine, true, "line length (m)", {num("length", g)}, "",
-       "lunghezza percorso,    241000"},
-      {"progressiva chilometrica uno", K::kLine, true, "kilometric progressive one",
-       {pos("start", g), num("kilometre", g), num("flag", g)}, "",
-       "progressiva chilometrica uno,    0,    111000,    0"},
-      {"progressiva chilometrica due", K::kLine, true, "kilometric progressive two",
-       {pos("start", g), num("kilometre", g), num("flag", g)}, "",
-       "progressiva chilometrica due,    0,    0,    0"},
-      {"progressiva chilometrica tre", K::kLine, true, "kilometric progressive three",
-       {pos("start", g), num("kilometre", g), num("flag", g)}, "",
-       "progressiva chilometrica tre,    0,    0,    0"},
-      {"sfondo uno", K::kLine, true, "background one", {num("background", g)}, "", "sfondo uno,    1"},
-      {"sfondo due", K::kLine, true, "background two", {num("background", g)}, "", "sfondo due,    0"},
-      {"sfondo tre", K::kLine, true, "background three", {num("background", g)}, "", "sfondo tre,    0"},
-      {"ripetizione segnali 4 codici", K::kLine, true, "signal repetition, 4 codes",
-       {pos("start", g), pos("end", g)}, "", "ripetizione segnali 4 codici,    0,    239000"},
-      {"ripetizione segnali 9 codici", K::kLine, true, "signal repetition, 9 codes",
-       {pos("start", g), pos("end", g)}, "", "ripetizione segnali 9 codici,    0,    239000"},
+      {"lunghezza percorso", R::kLineLength, {g}},
+      {"progressiva chilometrica uno", R::kProgressiveOne, {g, g, g}},
+      {"progressiva chilometrica due", R::kProgressiveTwo, {g, g, g}},
+      {"progressiva chilometrica tre", R::kProgressiveThree, {g, g, g}},
+      {"sfondo uno", R::kBackgroundOne, {g}},
+      {"sfondo due", R::kBackgroundTwo, {g}},
+      {"sfondo tre", R::kBackgroundThree, {g}},
+      {"ripetizione segnali 4 codici", R::kSignalRepetition, {g, g}},
+      {"ripetizione segnali 9 codici", R::kSignalRepetition, {g, g}, "",
+       "ripetizione segnali 9 codici,    0,    239000"},
       // The line description's features.
-      {"curva", K::kLine, false, "curve: side s or d and class 1 to 6 in the key",
-       {pos("start", ",  "), num("length", ",  ")}, "", "curvas3,  900,  1000"},
-      {"pendenza", K::kLine, false, "gradient from the position on",
-       {pos("position", ",  "), num("gradient", ",   ")}, "", "pendenza,  6000,   0"},
-      {"montagna", K::kLine, false, "tunnel",
-       {pos("inizio", ",   "), pos("fine", ",  "), num("tipo", ",  ")}, "",
-       "montagna,   24350,  26350,  11"},
-      {"indicatori_vmax", K::kLine, false, "line-side speed indicator",
-       {pos("posizione", ",  "), num("vas", ",  "), num("vbs", ",  "), num("vcs", ",  "),
-        num("strisces", ",  "), num("vad", ",  "), num("vbd", ",  "), num("vcd", ",  "),
-        num("strisced", ",  ")},
-       "", "indicatori_vmax,  2950,  140,  160,  170,  0,  140,  160,  170,  0"},
-      {"cartello_indicatore", K::kLine, false, "direction board",
-       {pos("position", ",  "), text("text", ",   ")}, "",
-       "cartello_indicatore,  97500,   (Km 208+500)"},
+      {"curva", R::kCurve, {c(",  "), c(",  ")}},
+      {"pendenza", R::kGradient, {c(",  "), c(",   ")}},
+      {"montagna", R::kTunnel, {c(",   "), c(",  "), c(",  ")}},
+      {"indicatori_vmax", R::kSpeedIndicator,
+       {c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  ")}},
+      {"cartello_indicatore", R::kDirectionBoard, {c(",  "), c(",   ")}},
       // The service description's general section.
-      {"numero vetture", K::kService, true, "number of coaches", {num("coaches", g)}, "",
-       "numero vetture,    12"},
-      {"percentuale massa frenata", K::kService, true, "braked mass (%)", {num("braked mass", g)}, "",
-       "percentuale massa frenata,    135"},
-      {"sabbia", K::kService, true, "sand", {num("sand", g)}, "", "sabbia,    60"},
-      {"orologio", K::kService, true, "starting clock: hours, minutes, seconds apart by blanks",
-       {num("hours", g), spaced("minutes", 16), spaced("seconds", 14)}, " ",
-       "orologio,    16              12            40 "},
+      {"numero vetture", R::kCoaches, {g}},
+      {"percentuale massa frenata", R::kBrakedMass, {g}},
+      {"sabbia", R::kSand, {g}},
+      {"orologio", R::kClock, {g, Layout{"", 16, true}, Layout{"", 14, true}}, " "},
       // The service description's features.
-      {"aderenza", K::kService, false, "adhesion from the position on",
-       {pos("position", ",   "), num("adhesion", ",    ")}, "", "aderenza,   0,    100"},
-      {"velocita", K::kService, false, "speed limit (km/h) from the position on",
-       {pos("position", ",", 8), num("speed", ",", 6)}, "", "velocita,       0,   115"},
-      {"stazione", K::kService, false, "station",
-       {pos("position", ",", 8), num("type", ",", 3), num("length", ",", 5),
-        num("value 4 (flag)", ",", 3), num("value 5 (byte4)", ",", 2),
-        num("value 6 (byte3, platform 50 m longer)", ",", 2), num("value 7 (int1)", ",", 3),
-        num("value 8 (int2)", ",", 1), num("value 9 (byte1)", ",", 1),
-        num("value 10 (int3)", ",", 3), num("value 11 (int4)", ",", 1),
-        num("value 12 (int5)", ",", 1), num("value 13 (byte2)", ",", 5),
-        num("hours", ",", 4), num("minutes", ",", 2), num("seconds", ",", 2), text("name", ", ")},
-       "", "stazione,       0,  8,  500,  0, 0, 0,  1,1,0,  4,1,1,    1,  16,13, 0, LAVENA"},
-      {"rallentamento", K::kService, false, "slowdown",
-       {pos("x", ",  "), num("v", ",    "), num("l", ",  "), num("f_tt", ", "), num("f_ta", ",  "),
-        num("d_v", ",  ")},
-       "", "rallentamento,  213950,    60,  200, 0,  1,  60"},
-      {"segnale", K::kService, false, "signal",
-       {pos("posizione", ",", 8), num("sx", ",", 4), num("s1", ",", 2), num("s2", ",", 2),
-        num("s3", ",", 3), num("rapp", ",", 2), num("dx", ",", 5), num("d1", ",", 3),
-        num("d2", ",", 1), num("d3", ",", 1), num("tempo", ", ")},
-       "", "segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0"},
-      {"abbattimento", K::kService, false, "speed reduction point",
-       {pos("position", ",  "), num("value", ",  ")}, "", "abbattimento,  950,  60"},
+      {"aderenza", R::kAdhesion, {c(",   "), c(",    ")}},
+      {"velocita", R::kSpeedLimit, {c(",", 8), c(",", 6)}},
+      {"stazione", R::kStation,
+       {c(",", 8), c(",", 3), c(",", 5), c(",", 3), c(",", 2), c(",", 2), c(",", 3), c(",", 1),
+        c(",", 1), c(",", 3), c(",", 1), c(",", 1), c(",", 5), c(",", 4), c(",", 2), c(",", 2),
+        c(", ")}},
+      {"rallentamento", R::kSlowdown, {c(",  "), c(",    "), c(",  "), c(", "), c(",  "), c(",  ")}},
+      {"segnale", R::kSignal,
+       {c(",", 8), c(",", 4), c(",", 2), c(",", 2), c(",", 3), c(",", 2), c(",", 5), c(",", 3),
+        c(",", 1), c(",", 1), c(", ")}},
+      {"abbattimento", R::kSpeedReductionPoint, {c(",  "), c(",  ")}},
   };
+  std::vector<RowShape> shapes;
+  for (const RowLayout& l : layouts) {
+    const language::Row& row = language::row(l.id);
+    RowShape shape{l.key, row.source == language::Source::kLine ? SourceKind::kLine : SourceKind::kService,
+                   row.general, row.summary, {}, l.trailer, l.example.empty() ? row.example : l.example, &row};
+    for (size_t v = 0; v < l.columns.size(); ++v) {
+      const language::Value& value = row.values[v];
+      const Layout& layout = l.columns[v];
+      shape.columns.push_back(Column{value.name, layout.before, layout.width, value.position(), value.text(),
+                                     layout.blank_separated, &value});
+    }
+    shapes.push_back(std::move(shape));
+  }
   return shapes;
 }
 

@@ -1,6 +1,7 @@
-// The rows of the two source formats: each row key, the names of its values
-// and the column layout the built-in sources write it in; and the reading of
-// one source line as such a row. Pure functions of text, no dependencies.
+// The column layout the built-in sources write each row in, the rows and the
+// names of their values taken from the description of the language
+// (compiler/language.h); and the reading of one source line as such a row.
+// Pure functions of text; depends on compiler/language.h only.
 //
 // A line is taken as a row only when its shape is plain: blanks, a key spelled
 // exactly as the built-in sources spell it, a comma, then exactly the key's
@@ -18,18 +19,21 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/language.h"
+
 namespace compactor::format {
 
 // Which source a row belongs to.
 enum class SourceKind { kLine, kService };
 
 struct Column {
-  std::string_view name;    // as the rows are documented: posizione, sx, s1, ...
+  std::string_view name;    // the value's short name: posizione, sx, s1, ...
   std::string_view before;  // what separates it from the value before: ", " etc.
   int width = 0;            // right-aligned in this many columns after `before`; 0: unpadded
   bool position = false;    // a position along the line, in metres
   bool text = false;        // a text field running to the line end
   bool blank_separated = false;  // at least one blank before it (the clock row)
+  const language::Value* value = nullptr;  // the value's description
 };
 
 struct RowShape {
@@ -40,6 +44,7 @@ struct RowShape {
   std::vector<Column> columns;
   std::string_view trailer;      // written after the last value (the clock's blank)
   std::string_view example;      // a row of the built-in sources, as written
+  const language::Row* row = nullptr;  // the row's description
 };
 
 // Every row shape, in the order the sources list them.

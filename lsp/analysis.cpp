@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "compiler/rounding.h"
+#include "compiler/language.h"
 #include "format/format.h"
 #include "lsp/text.h"
 
@@ -102,6 +103,55 @@ std::string cell_text(const Scenario& s, int64_t i) {
   return out;
 }
 
+// "16:13:00" for a time in seconds after midnight.
+std::string clock_text(int64_t seconds) {
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return std::to_string(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+}
+
+// A cell and what stands in it, in words.
+std::string cell_words(const Scenario& s, int64_t i) {
+  std::string out = "cell " + std::to_string(i) + " (" + std::to_string(i * 50) + " to " +
+                    std::to_string(i * 50 + 50) + " m, " + kilometre(s, i * 50) + ")";
+  if (i < 0 || static_cast<size_t>(i) >= s.track.size()) return out + ": outside the track";
+  const TrackCell& c = s.track[static_cast<size_t>(i)];
+  out += ": " + std::string(kind_name(c.kind));
+  switch (c.kind) {
+    case kSlowdownEnd:
+    case kSlowdownStart:
+    case kSlowdownWarning: out += ", " + std::to_string(c.paramA) + " km/h"; break;
+    case kSlowdownApproach: out += " " + std::to_string(c.paramA) + " of 4"; break;
+    case kSpeedIndicator:
+      out += ", stripes " + std::to_string(c.paramD / 10) + " and " + std::to_string(c.paramD % 10);
+      break;
+    case kStationPoint: out += " of the station in table entry " + std::to_string(c.paramA); break;
+    case kReductionPoint: out += ", " + std::to_string(c.paramA) + " km/h"; break;
+    case kDirectionBoard: out += ", its text in table entry " + std::to_string(c.paramA); break;
+    default: break;
+  }
+  if (c.approach != 0) out += "; approach code " + std::to_string(c.approach);
+  return out;
+}
+
+// Where a station row's platform and station point went: " → platform ...".
+std::string station_words(const Analysis& a, const std::string& uri, int line) {
+  const Scenario& s = a.run.scenario;
+  for (int e = 1; e < kTableSize; ++e) {
+    if (!same_row(a.origins.entries[static_cast<size_t>(e)], uri, line)) continue;
+    const TableEntry& t = s.table[static_cast<size_t>(e)];
+    std::string out = " → platform " + std::to_string(t.long1) + " to " + std::to_string(t.long2) + " m";
+    for (size_t i = 0; i < a.origins.cells.size() && i < s.track.size(); ++i) {
+      if (s.track[i].kind == kStationPoint && s.track[i].paramA == e && a.origins.cells.known(i) &&
+          a.origins.cells.file(i) == uri && a.origins.cells.line(i) == line + 1) {
+        return out + ", station point in cell " + std::to_string(i) + ", which starts at " +
+               std::to_string(i * 50) + " m";
+      }
+    }
+    return out + (t.kind >= 25 ? ", no station point (type 25 and above)" : ", no station point");
+  }
+  return "";
+}
+
 // The byte range of the field that starts at byte `from`: a number to its
 // last digit, any other field to the next comma or the line end, trailing
 // blanks dropped.
@@ -132,7 +182,7 @@ format::SourceKind source_kind(std::string_view text) {
       continue;
     }
     if (is_header_line(line)) break;
-    if (l.find("lunghezza") != std::string::npos && l.find("percorso") != std::string::npos) {
+    if (language::matches(language::row(language::RowId::kLineLength), line)) {
       return format::SourceKind::kLine;
     }
   }
@@ -302,51 +352,74 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
   if (!row) return nullptr;
   const size_t at = byte_column(l, character);
   const format::RowShape& shape = *row->shape;
+  const language::Row& described = *shape.row;
   const Scenario* s = a ? &a->run.scenario : nullptr;
+  const bool track = s != nullptr && s->track_allocated;
 
   std::string md = "**" + row->key.text + "**: " + std::string(shape.summary) + "\n\n";
   int hovered = -1;
   for (size_t v = 0; v < row->values.size(); ++v) {
     if (at >= row->values[v].begin && at <= row->values[v].end) hovered = static_cast<int>(v);
   }
+  // Each value in words, with its unit; a position with its kilometre and its cell.
   for (size_t v = 0; v < row->values.size(); ++v) {
-    const std::string item = "`" + std::string(shape.columns[v].name) + "` " + row->values[v].text;
-    md += (v ? " · " : "") + (static_cast<int>(v) == hovered ? "**" + item + "**" : item);
-  }
-  md += "\n";
-
-  // Positions: their kilometre and the cell they fall in.
-  if (s != nullptr && s->track_allocated) {
-    for (size_t v = 0; v < row->values.size(); ++v) {
-      if (!shape.columns[v].position) continue;
-      const std::optional<int64_t> p = number(row->values[v].text);
-      if (!p) continue;
-      md += "\n- `" + std::string(shape.columns[v].name) + "` " + std::to_string(*p) + " m, " + kilometre(*s, *p);
+    const language::Value& value = *shape.columns[v].value;
+    std::string item = std::string(value.words);
+    if (value.words.find(value.name) == std::string_view::npos) item += " (`" + std::string(value.name) + "`)";
+    item += ": " + language::with_unit(value, row->values[v].text);
+    md += "- " + (static_cast<int>(v) == hovered ? "**" + item + "**" : item);
+    const std::optional<int64_t> p = number(row->values[v].text);
+    if (value.position() && p && track) {
+      md += ", " + kilometre(*s, *p);
+      if (value.cell == language::CellRule::kPlatformEnd && a != nullptr) md += station_words(*a, uri, line);
+      const std::string cell = language::cell_phrase(value.cell, *p);
+      if (!cell.empty()) md += " → " + cell;
     }
+    md += "\n";
+  }
+  if (hovered >= 0) {
+    const language::Value& value = *shape.columns[static_cast<size_t>(hovered)].value;
+    md += "\n*" + std::string(value.words) + "*: " + std::string(value.stored) + ". ";
+    if (!value.meaning.empty()) md += std::string(value.meaning) + " ";
+    if (!value.text()) md += "Sensible range: " + language::range_text(value.sensible) + (value.unit.empty() ? "" : " " + std::string(value.unit)) + ".";
     md += "\n";
   }
 
   if (a == nullptr) return {{"contents", {{"kind", "markdown"}, {"value", md}}}};
 
-  // What the row placed in the compiled model, after the block pass.
+  // What the row placed in the compiled model, after the block pass, in
+  // words; then the stored form.
   std::vector<int64_t> placed;
   for (size_t i = 0; i < a->origins.cells.size(); ++i) {
     if (a->origins.cells.known(i) && a->origins.cells.file(i) == uri && a->origins.cells.line(i) == line + 1) {
       placed.push_back(static_cast<int64_t>(i));
     }
   }
-  std::string placed_md;
-  for (int64_t i : placed) placed_md += "\n- " + cell_text(*s, i);
+  std::string placed_md, stored_md;
+  for (int64_t i : placed) {
+    placed_md += "\n- " + cell_words(*s, i);
+    stored_md += "\n- " + cell_text(*s, i);
+  }
   for (int e = 0; e < kTableSize; ++e) {
     if (!same_row(a->origins.entries[static_cast<size_t>(e)], uri, line)) continue;
     const TableEntry& t = s->table[static_cast<size_t>(e)];
-    if (shape.key == "stazione") {
-      placed_md += "\n- table entry " + std::to_string(e) + ": station " + t.text + ", type " +
+    if (described.id == language::RowId::kStation) {
+      placed_md += "\n- station " + t.text + " (table entry " + std::to_string(e) + "): type " +
                    std::to_string(t.kind) + ", platform " + std::to_string(t.long1) + " to " +
                    std::to_string(t.long2) + " m (" + kilometre(*s, t.long1) + " to " +
-                   kilometre(*s, t.long2) + "), time " + std::to_string(t.long4) + " s";
+                   kilometre(*s, t.long2) + "), " +
+                   (t.long4 == 0 ? std::string("no time") : "time " + clock_text(t.long4));
+      stored_md += "\n- table entry " + std::to_string(e) + ": kind " + std::to_string(t.kind) + ", long1 " +
+                   std::to_string(t.long1) + ", long2 " + std::to_string(t.long2) + ", long3 " +
+                   std::to_string(t.long3) + ", flag " + std::to_string(t.flag) + ", int1 " +
+                   std::to_string(t.int1) + ", int2 " + std::to_string(t.int2) + ", int3 " +
+                   std::to_string(t.int3) + ", int4 " + std::to_string(t.int4) + ", int5 " +
+                   std::to_string(t.int5) + ", byte1 " + std::to_string(t.byte1) + ", byte2 " +
+                   std::to_string(t.byte2) + ", byte3 " + std::to_string(t.byte3) + ", byte4 " +
+                   std::to_string(t.byte4) + ", long4 " + std::to_string(t.long4);
     } else {
-      placed_md += "\n- table entry " + std::to_string(e) + ": text " + t.text;
+      placed_md += "\n- board text \"" + t.text + "\" (table entry " + std::to_string(e) + ")";
+      stored_md += "\n- table entry " + std::to_string(e) + ": text " + t.text;
     }
   }
   for (size_t n = 1; n < a->origins.tunnels.size(); ++n) {
@@ -357,9 +430,10 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
                              ? s->track[static_cast<size_t>(first)].tunnel
                              : 0;
     placed_md += "\n- tunnel " + std::to_string(n) + ": cells " + std::to_string(first) + " to " +
-                 std::to_string(last) + ", tunnel type " + std::to_string(type);
+                 std::to_string(last) + " (" + std::to_string(first * 50) + " to " +
+                 std::to_string(last * 50 + 50) + " m), tunnel type " + std::to_string(type);
   }
-  if (shape.key == "segnale" && placed.size() == 1) {
+  if (described.id == language::RowId::kSignal && placed.size() == 1) {
     placed_md += "\n- approach cells:";
     for (int k = 1; k <= 4; ++k) {
       const int64_t c = placed[0] - 2 * k;
@@ -367,7 +441,7 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
       placed_md += " " + std::to_string(c) + " (" + std::to_string(s->track[static_cast<size_t>(c)].approach) + ")";
     }
   }
-  if (shape.key == "stazione" && !placed.empty()) {
+  if (described.id == language::RowId::kStation && !placed.empty()) {
     placed_md += "\n- approach cells:";
     for (int k = 1; k <= 4; ++k) {
       const int64_t c = placed[0] - k;
@@ -375,7 +449,7 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
       placed_md += " " + std::to_string(c) + " (" + std::to_string(s->track[static_cast<size_t>(c)].approach) + ")";
     }
   }
-  if (shape.key == "rallentamento" && !placed.empty()) {
+  if (described.id == language::RowId::kSlowdown && !placed.empty()) {
     // The block pass's points around the slowdown.
     const int64_t from = std::max<int64_t>(placed.front() - 22, 0);
     const int64_t to = std::min<int64_t>(placed.back() + 14, static_cast<int64_t>(s->track.size()) - 1);
@@ -383,27 +457,38 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
     for (int64_t c = from; c <= to; ++c) {
       const TrackCell& cell = s->track[static_cast<size_t>(c)];
       const bool from_row = a->origins.cells.known(static_cast<size_t>(c));
-      if (cell.kind == kReductionPoint && !from_row) points += " " + std::to_string(c) + " (" + std::to_string(cell.paramA) + ")";
+      if (cell.kind == kReductionPoint && !from_row) points += " " + std::to_string(c) + " (" + std::to_string(cell.paramA) + " km/h)";
     }
     placed_md += "\n- block pass points:" + (points.empty() ? std::string(" none") : points);
   }
-  if (placed_md.empty() && s->track_allocated && !row->values.empty() && shape.columns[0].position) {
+  const bool fills = described.id == language::RowId::kSpeedLimit || described.id == language::RowId::kGradient ||
+                     described.id == language::RowId::kAdhesion;
+  if (placed_md.empty() && s->track_allocated && !row->values.empty() && fills) {
     // Rows that fill the track from their position on.
     const std::optional<int64_t> p = number(row->values[0].text);
-    if (p && !shape.general) {
+    if (p) {
       const int64_t n = round_even(static_cast<double>(*p) / 50.0);
       if (n >= 0 && static_cast<size_t>(n) < s->track.size()) {
         const TrackCell& c = s->track[static_cast<size_t>(n)];
-        if (shape.key == "velocita") placed_md += "\n- from cell " + std::to_string(n) + ": speedStep " + std::to_string(c.speedStep);
-        if (shape.key == "pendenza") placed_md += "\n- from cell " + std::to_string(n) + ": gradientCode " + std::to_string(c.gradientCode);
-        if (shape.key == "aderenza") placed_md += "\n- from cell " + std::to_string(n) + ": adhesion " + std::to_string(c.adhesion);
+        const std::string from = "\n- from cell " + std::to_string(n) + " (" + std::to_string(n * 50) + " m) on: ";
+        if (described.id == language::RowId::kSpeedLimit) {
+          placed_md += from + "speed limit " + std::to_string(c.speedStep * 5) + " km/h";
+          stored_md += from + "speedStep " + std::to_string(c.speedStep);
+        }
+        if (described.id == language::RowId::kGradient) {
+          placed_md += from + "gradient " + std::to_string(int{c.gradientCode} - 100) + " ‰";
+          stored_md += from + "gradientCode " + std::to_string(c.gradientCode);
+        }
+        if (described.id == language::RowId::kAdhesion) {
+          placed_md += from + "adhesion " + std::to_string(c.adhesion);
+          stored_md += from + "adhesion " + std::to_string(c.adhesion);
+        }
       }
     }
   }
   if (!placed_md.empty()) {
-    md += "\nPlaced in the compiled model:" + placed_md + "\n";
-  } else if (!shape.general && shape.key != "velocita" && shape.key != "pendenza" && shape.key != "aderenza" &&
-             shape.key != "curva") {
+    md += "\nWhat the compiler made of it:" + placed_md + "\n";
+  } else if (!shape.general && !fills && described.id != language::RowId::kCurve) {
     md += "\nNothing placed in the compiled model";
     if (!a->run.diagnostics.empty()) {
       const Diagnostic& stop = a->run.diagnostics.front();
@@ -412,6 +497,7 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
     }
     md += "\n";
   }
+  if (!stored_md.empty()) md += "\n---\n\nStored as:" + stored_md + "\n";
   return {{"contents", {{"kind", "markdown"}, {"value", md}}},
           {"range", line_range(lines, line, row->key.begin, row->values.empty() ? row->key.end : row->values.back().end)}};
 }
@@ -521,13 +607,15 @@ json completion_items(format::SourceKind kind) {
         escaped += c;
       }
       snippet += cell + "${" + std::to_string(tab++) + ":" + escaped + "}";
-      names += (v ? ", " : "") + std::string(col.name);
+      names += (v ? ", " : "") + std::string(col.value->words);
+      if (!col.value->unit.empty()) names += " (" + std::string(col.value->unit) + ")";
     }
     snippet += shape.trailer;
     items.push_back({{"label", std::string(shape.key)},
                      {"kind", 15},  // snippet
                      {"detail", std::string(shape.summary)},
-                     {"documentation", std::string(shape.general ? "[generale] row: " : "row: ") + names},
+                     {"documentation", std::string(shape.general ? "[generale] row: " : "row: ") + names +
+                                           "\n\n" + std::string(shape.row->description)},
                      {"insertText", snippet},
                      {"insertTextFormat", 2}});
   }

@@ -5,7 +5,7 @@
 #   - unpacked into a scratch root (dpkg-deb -x), its program prints its
 #     version, does the built-in run, serves the preview of the exported
 #     sources (through the serve program it installs in libexec), and its
-#     manual page renders with no warning from man;
+#     manual pages render with no warning from man;
 #   - the zip holds both Windows programs, the README and its pictures;
 #     under Wine on a virtual display the console program prints its version
 #     and each program's built-in run writes, beside it, the same files byte
@@ -81,6 +81,12 @@ warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/man.txt") || fail "
 [ -z "$warnings" ] || fail "man -l $page warned: $warnings"
 grep -q "compactor $upstream" "$tmp/man.txt" || fail "the manual page does not carry version $upstream"
 echo "deb: the manual page renders, $(wc -l <"$tmp/man.txt") lines"
+page="$tmp/root/usr/share/man/man5/compactor-format.5.gz"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >"$tmp/man5.txt") || fail "man -l $page exited $?"
+[ -z "$warnings" ] || fail "man -l $page warned: $warnings"
+grep -q "compactor $upstream" "$tmp/man5.txt" || fail "the format's manual page does not carry version $upstream"
+grep -q "nota sulla velocita" "$tmp/man5.txt" || fail "the format's manual page lacks its text"
+echo "deb: the format's manual page renders, $(wc -l <"$tmp/man5.txt") lines"
 
 # --- the Windows zip -----------------------------------------------------
 unzip -q "$zip" -d "$tmp/zip"

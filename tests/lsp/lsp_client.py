@@ -229,18 +229,39 @@ def main():
                                                            "version": 1, "text": line}})
         check(errors(c.diagnostics(line_uri)) == [], "the open line description compiles without a fault")
 
-        # Hover on the signal at 17230.
+        # Hover on the signal at 17230, a station and a speed indicator: each
+        # value in plain words with its unit and what the compiler made of it;
+        # storage names only under "Stored as".
+        def words_part(text):
+            return text.split("Stored as:")[0]
+
+        def no_storage_names(text):
+            import re
+            return re.search(r"\b(int[1-5]|byte[1-4]|long[1-4]|param[A-D]|kind \d+|speedStep|gradientCode)\b",
+                             words_part(text)) is None
+
         n = line_of(service, sig)
         r = c.call("textDocument/hover", {"textDocument": {"uri": service_uri}, "position": {"line": n, "character": 14}})
         text = r["result"]["contents"]["value"]
-        check("**`posizione` 17230**" in text and "cell 346" in text and "signal (kind 1)" in text
-              and "paramA 42" in text and "approach cells: 344 (81)" in text and "km 128+230" in text,
-              "hover names the values, the cell and what it placed: %r" % text)
+        check("**position of the signal (`posizione`): 17230 m**, km 128+230 → cell 346, which starts at 17300 m" in text
+              and "left group, value 1 (`s1`): 4" in text and "cell 346 (17300 to 17350 m, km 128+300): signal" in text
+              and "approach cells: 344 (81)" in text and no_storage_names(text)
+              and "Stored as:" in text and "paramA 42" in text.split("Stored as:")[1],
+              "hover on a signal: values in words and units, its cell, and the stored form apart: %r" % text)
         n = line_of(service, "LAVENA")
         r = c.call("textDocument/hover", {"textDocument": {"uri": service_uri}, "position": {"line": n, "character": 3}})
         text = r["result"]["contents"]["value"]
-        check("platform -500 to 500" in text and "cell 9" in text and "station point" in text,
-              "hover on a station: its platform and station point: %r" % text)
+        check("platform length: 500 m" in text and "timetable time, hours: 16 h" in text
+              and "platform -500 to 500 m" in text and "station point in cell 9, which starts at 450 m" in text
+              and "time 16:13:00" in text and no_storage_names(text),
+              "hover on a station: its values in words, platform and station point: %r" % text)
+        n = line_of(line, "indicatori_vmax,  19150,")
+        r = c.call("textDocument/hover", {"textDocument": {"uri": line_uri}, "position": {"line": n, "character": 27}})
+        text = r["result"]["contents"]["value"]
+        check("position of the speed indicator (`posizione`): 19150 m, km 130+150 → cell 384, which starts at 19200 m" in text
+              and "**speed a, left side (`vas`): 100 km/h**" in text and "stripe count, left side (`strisces`): 2" in text
+              and "cell 384 (19200 to 19250 m, km 130+200): speed indicator" in text and no_storage_names(text),
+              "hover on a speed indicator: speeds in km/h, its cell: %r" % text)
         n = line_of(service, "rallentamento,")
         r = c.call("textDocument/hover", {"textDocument": {"uri": service_uri}, "position": {"line": n, "character": 3}})
         text = r["result"]["contents"]["value"]

@@ -38,7 +38,14 @@ for _, r in pairs(replies or {}) do
 end
 if not hover then fail("no hover arrived") end
 io.stdout:write("hover: " .. hover:gsub("\n", " | ") .. "\n")
-if not hover:find("signal (kind 1)", 1, true) or not hover:find("cell 346", 1, true) then fail("unexpected hover") end
+-- Plain words and units, the cell it stands in; storage names only in the stored form after them.
+local words = hover:match("^(.-)Stored as:") or hover
+if not words:find("position of the signal (`posizione`): 17230 m", 1, true)
+   or not words:find("cell 346, which starts at 17300 m", 1, true)
+   or not words:find("cell 346 (17300 to 17350 m, km 128+300): signal", 1, true)
+   or words:find("param[A-D]") or words:find("int[1-5]") or words:find("kind %d") then
+  fail("unexpected hover")
+end
 
 -- The inlay hints drawn: the kilometre of the faulty row's position.
 if not vim.wait(10000, function()
