@@ -91,16 +91,31 @@ class Compilation {
   // After the handlers of a key field: unknown-key, multi-key, row-shape.
   void after_row(const std::string& key, const std::vector<std::string_view>& words);
   // A handler took the current key field; its fields follow those read so far.
-  void took(const char* what) {
-    if (handlers_taken_ < 4) taken_[handlers_taken_] = what;
+  void took(const char* what, RowId row) {
+    if (handlers_taken_ < 4) {
+      taken_[handlers_taken_] = what;
+      taken_rows_[handlers_taken_] = row;
+      taken_bases_[handlers_taken_] = reader_ ? reader_->row_fields().size() - 1 : 0;
+    }
     ++handlers_taken_;
     ++(source_ != nullptr && sources_.service && source_ == &*sources_.service ? service_rows_ : line_rows_);
     if (reader_) field_base_ = reader_->row_fields().size() - 1;
   }
   const char* taken_[4] = {};
+  RowId taken_rows_[4] = {};
+  size_t taken_bases_[4] = {};
   // multi-key for the key in hand, once, whether or not its handlers got through.
   void multi_key();
   bool multi_key_said_ = false;
+  // range for the values the row's handlers read, held against the ranges
+  // the language gives them; once a row.
+  void range_checks();
+  bool range_said_ = false;
+  // The row's checks that do not need it to have got through: multi-key, range.
+  void row_checks() {
+    multi_key();
+    range_checks();
+  }
   std::string key_text_;  // the key field in hand, as written
   size_t field_base_ = 0;  // fields of the row read before the current handler's
   void off_grid(size_t field, int64_t position);

@@ -136,7 +136,7 @@ void Compilation::reading_failed(const ReadFailure& failure) {
   std::vector<std::string> help = std::move(failure_help_);
   failure_help_.clear();
   // The handlers that took the key before the failure still say so.
-  if (key_place_valid_ && reader_) multi_key();
+  if (key_place_valid_ && reader_ && warnings_ != nullptr) row_checks();
   if (failure_place_) {
     const TextPlace at = *failure_place_;
     failure_place_.reset();
@@ -288,7 +288,7 @@ bool Compilation::feature_loop(RowHandler handler) {
     }
     // A handler that stopped the loop skipped the row's own warnings; the
     // handlers that took its key are still worth saying.
-    if (flow != Flow::kGoOn && warnings_ != nullptr) multi_key();
+    if (flow != Flow::kGoOn && warnings_ != nullptr) row_checks();
     switch (flow) {
       case Flow::kGoOn: break;
       case Flow::kEndLoop:
@@ -310,6 +310,7 @@ std::string Compilation::read_key() {
   handlers_taken_ = 0;
   field_base_ = 0;
   multi_key_said_ = false;
+  range_said_ = false;
   failure_place_.reset();
   failure_notes_.clear();
   failure_help_.clear();

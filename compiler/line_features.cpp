@@ -35,23 +35,23 @@ std::optional<double> curvature(const std::string& key) {
 
 Compilation::Flow Compilation::line_row(const std::string& key, const std::string& lower) {
   if (key_is(RowId::kGradient, key)) {
-    took("the gradient row");
+    took("the gradient row", RowId::kGradient);
     if (Flow f = gradient(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kCurve, key)) {
-    took("the curve row");
+    took("the curve row", RowId::kCurve);
     if (Flow f = curve(key, lower); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kTunnel, key)) {
-    took("the tunnel row");
+    took("the tunnel row", RowId::kTunnel);
     if (Flow f = memo_montagna(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSpeedIndicator, key)) {
-    took("the speed-indicator row");
+    took("the speed-indicator row", RowId::kSpeedIndicator);
     if (Flow f = memo_indicatori_v_max(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kDirectionBoard, key)) {
-    took("the direction-board row");
+    took("the direction-board row", RowId::kDirectionBoard);
     if (Flow f = direction_board(); f != Flow::kGoOn) return f;
   }
   after_row(key, kLineWords);

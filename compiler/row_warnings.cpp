@@ -2,6 +2,7 @@
 // (unknown-key), one taken by more than one (multi-key), and a row whose
 // values do not match its line (row-shape); and the value checks the
 // handlers share (off-grid, truncated).
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 
@@ -97,7 +98,7 @@ void Compilation::after_row(const std::string& key, const std::vector<std::strin
     return;
   }
 
-  multi_key();
+  row_checks();
 
   if (!wants(WarningName::kRowShape)) {
     // An extra value still excuses the fields it leaves from unknown-key.
@@ -148,6 +149,61 @@ void Compilation::multi_key() {
   warn(WarningName::kMultiKey, 0,
        "\"" + key_text_ + "\" is taken by " + std::to_string(handlers_taken_) + " rows, " + rows +
            "; each reads its own values, one after the other");
+}
+
+void Compilation::range_checks() {
+  if (range_said_ || !wants(WarningName::kRange) || !reader_) return;
+  range_said_ = true;
+  const auto& row = reader_->row_fields();
+  // The number a field holds as written (a field that is no number has
+  // failed the reading, which says so).
+  auto number_at = [&](size_t at) -> std::optional<int64_t> {
+    if (at >= row.size()) return std::nullopt;
+    const std::string_view line = reader_->line_at(row[at].line_start);
+    if (static_cast<size_t>(row[at].column) >= line.size()) return std::nullopt;
+    std::string_view text = line.substr(static_cast<size_t>(row[at].column));
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc()) return std::nullopt;
+    return v;
+  };
+  std::optional<size_t> first;  // the row field of the first value out of range
+  std::string message;
+  size_t count = 0;
+  auto out_of_range = [&](size_t at, const std::string& what) {
+    if (!first) first = at;
+    message += (count++ == 0 ? "" : "; also ") + what;
+  };
+  for (int h = 0; h < handlers_taken_ && h < 4; ++h) {
+    const language::Row& described = language::row(taken_rows_[h]);
+    const size_t base = taken_bases_[h];
+    for (size_t k = 0; k < described.values.size(); ++k) {
+      const language::Value& value = described.values[k];
+      if (value.text()) continue;
+      const std::optional<int64_t> v = number_at(base + 1 + k);
+      // Outside what the files keep, a fault or truncated says so already.
+      if (!v || value.sensible.contains(*v) || !value.kept.contains(*v)) continue;
+      out_of_range(base + 1 + k, std::string(value.words) + " " + language::with_unit(value, std::to_string(*v)) +
+                                     " lies outside " + language::with_unit(value, language::range_text(value.sensible)));
+    }
+    if (taken_rows_[h] == RowId::kTunnel) {
+      // A tunnel ends after it starts.
+      const std::optional<int64_t> inizio = number_at(base + 1), fine = number_at(base + 2);
+      if (inizio && fine && *fine <= *inizio) {
+        out_of_range(base + 2, "the tunnel ends at " + std::to_string(*fine) + " m, not after its start at " +
+                                   std::to_string(*inizio) + " m");
+      }
+    }
+  }
+  if (!first) return;
+  // Messages are plain text: the per mille sign in words.
+  for (size_t at = message.find("\u2030"); at != std::string::npos; at = message.find("\u2030", at)) {
+    message.replace(at, std::string_view("\u2030").size(), "per mille");
+  }
+  warn_at(WarningName::kRange, row[*first],
+          message + (count == 1 ? ", the range of a sound scenario" : "; the ranges of a sound scenario") +
+              "; the compiler takes " + (count == 1 ? "it" : "them") + " as written");
 }
 
 void Compilation::fill_order(const char* kind, int64_t p, const std::optional<int64_t>& previous_p,

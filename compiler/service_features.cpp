@@ -28,25 +28,25 @@ uint8_t speed_step(int32_t speed) {
 
 Compilation::Flow Compilation::service_row(const std::string& key, const std::string& /*lower*/) {
   if (key_is(RowId::kBrakedMass, key)) {
-    took("the braked-mass row");
+    took("the braked-mass row", RowId::kBrakedMass);
     seen_braked_mass_ = true;
     s_.table[84].long1 = reader_->read_i32();
   }
   if (key_is(RowId::kCoaches, key)) {
-    took("the coaches row");
+    took("the coaches row", RowId::kCoaches);
     seen_coaches_ = true;
     s_.table[84].long3 = reader_->read_i32();
   }
   if (key_is(RowId::kSpeedLimit, key)) {
-    took("the speed-limit row");
+    took("the speed-limit row", RowId::kSpeedLimit);
     if (Flow f = speed_limit(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kAdhesion, key)) {
-    took("the adhesion row");
+    took("the adhesion row", RowId::kAdhesion);
     if (Flow f = adhesion(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kClock, key)) {
-    took("the clock row");
+    took("the clock row", RowId::kClock);
     seen_clock_ = true;
     TableEntry& train = s_.table[86];
     train.int3 = reader_->read_i16();
@@ -54,23 +54,23 @@ Compilation::Flow Compilation::service_row(const std::string& key, const std::st
     train.int5 = reader_->read_i16();
   }
   if (key_is(RowId::kSand, key)) {
-    took("the sand row");
+    took("the sand row", RowId::kSand);
     s_.table[86].int1 = reader_->read_i16();
   }
   if (key_is(RowId::kSignal, key)) {
-    took("the signal row");
+    took("the signal row", RowId::kSignal);
     if (Flow f = memo_segnale(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSlowdown, key)) {
-    took("the slowdown row");
+    took("the slowdown row", RowId::kSlowdown);
     if (Flow f = memo_rallentamento(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSpeedReductionPoint, key)) {
-    took("the speed-reduction-point row");
+    took("the speed-reduction-point row", RowId::kSpeedReductionPoint);
     if (Flow f = speed_reduction_point(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kStation, key)) {
-    took("the station row");
+    took("the station row", RowId::kStation);
     seen_station_ = true;
     if (Flow f = station(); f != Flow::kGoOn) return f;
   }

@@ -33,14 +33,17 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 // How many lines have a key field (the text before the first comma) that a
-// row of the given words would take.
-int rows_of(std::string_view text, const std::vector<std::string_view>& words) {
+// row of the given source would take, as the language describes its keys.
+int rows_of(std::string_view text, language::Source source) {
   int n = 0;
   for (std::string_view line : lines_of(text)) {
-    const std::string key = lower_ascii(trimmed(line.substr(0, line.find(','))));
-    if (key.empty() || key[0] == '-' || key[0] == '[') continue;
-    for (std::string_view w : words) {
-      if (contains(key, w)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos) continue;
+    const std::string_view key = trimmed(line.substr(0, comma));
+    // A short key field: a sentence that happens to hold a key word is prose.
+    if (key.empty() || key.size() > 40 || key[0] == '-' || key[0] == '[') continue;
+    for (const language::Row& row : language::rows()) {
+      if (row.source == source && language::matches(row, key)) {
         ++n;
         break;
       }
@@ -88,7 +91,7 @@ bool Compilation::not_a_source(const SourceText& source, bool service, bool near
   const bool empty = std::all_of(source.text.begin(), source.text.end(), [](char c) {
     return is_blank(c) || c == '\n';
   });
-  const int others = empty ? 0 : rows_of(source.text, service ? kLineWords : kServiceWords);
+  const int others = empty ? 0 : rows_of(source.text, service ? language::Source::kLine : language::Source::kService);
   // A source of its kind with no row but a mistyped key, or only its section
   // header: the warnings of its keys and rows say what is wrong.
   if (!empty && others == 0 && (near_keys || header)) return false;

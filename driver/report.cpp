@@ -293,7 +293,7 @@ namespace {
 // The warnings that say why a row failed: the row's shape, its key, its order.
 bool is_cause(WarningName w) {
   return w == WarningName::kRowShape || w == WarningName::kMultiKey || w == WarningName::kOrder ||
-         w == WarningName::kDroppedRow;
+         w == WarningName::kDroppedRow || w == WarningName::kRange;
 }
 
 }  // namespace
