@@ -286,6 +286,21 @@ TEST(Warnings, TheExportedBuiltInSourcesGiveTheirTrueWarningsOnly) {
                                             "off-grid svc.txt:85"}));
 }
 
+TEST(Warnings, SwappedFilesAreOneWarningAndNoUnknownKeys) {
+  const std::string line = line_text("pendenza,  1000,  5\r\n");
+  const std::string service = service_text("numero vetture,  12\r\nvelocita,  0,  100\r\nsabbia,  60\r\n");
+  WarningSink sink;
+  sink.enabled = WarningSet::all();
+  compile(service, line, &sink);
+  ASSERT_EQ(sink.list.size(), 1u);
+  const Warning& w = sink.list[0];
+  EXPECT_EQ(w.name, "not-a-source");
+  EXPECT_EQ(w.file, "line.txt");  // the service, given first
+  EXPECT_EQ(w.line, 1);
+  EXPECT_NE(w.message.find("look swapped"), std::string::npos) << w.message;
+  EXPECT_EQ(w.help, (std::vector<std::string>{"give the line description first and the service description second"}));
+}
+
 TEST(Warnings, EditDistanceStopsPastItsLimit) {
   EXPECT_EQ(edit_distance("segnalle", "segnale", 2), 1);
   EXPECT_EQ(edit_distance("curva", "curva", 2), 0);

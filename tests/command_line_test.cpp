@@ -226,6 +226,46 @@ TEST_F(Compile, CheckListsEveryFaultAndWritesNothing) {
                        "\"written\": []}\n");
 }
 
+// A service that is no service: nothing, prose, the line description again,
+// or the two files the wrong way round. Each is one warning, and the run
+// still ends 0 without -Werror.
+TEST_F(Compile, CheckSaysWhenAFileIsNoSourceOfItsKind) {
+  spit(s / "line.txt", kGeneralLine);
+  spit(s / "prose.txt", "Dear driver,\r\nthe train leaves at nine and stops at every station.\r\n");
+  spit(s / "svc.txt", "[generale]\r\nnumero vetture,  12\r\nvelocita,  0,  100\r\n[fine]\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"check", "line.txt", "/dev/null"}, "/dev/null:1:1: warning: the service description is empty; "},
+      {{"check", "line.txt", "prose.txt"},
+       "prose.txt:1:1: warning: no line of this file is a row of a service description (2 lines, none with a key "
+       "the compiler takes)"},
+      {{"check", "line.txt", "line.txt"},
+       "line.txt:1:1: warning: this file holds rows of a line description, not of a service description: the line "
+       "and service descriptions look swapped [-Wnot-a-source]"},
+      {{"check", "svc.txt", "line.txt"},
+       "svc.txt:1:1: warning: this file holds rows of a service description, not of a line description: the line "
+       "and service descriptions look swapped [-Wnot-a-source]\n"
+       "    [generale]\n"
+       "    ^\n"
+       "help: give the line description first and the service description second\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const Result r = s.run(c.args);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    size_t count = 0;
+    for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << r.err;  // it stands for the file's unknown keys
+    // The swapped files fail the compile (no line length); the others do not.
+    EXPECT_EQ(r.status, c.args[1] == "svc.txt" ? 1 : 0) << r.err;
+    std::vector<std::string> werror = c.args;
+    werror.push_back("-Werror");
+    EXPECT_EQ(s.run(werror).status, 1);
+  }
+}
+
 TEST_F(Compile, FatalReservedFieldEndsBeforeAnyFileIsTouched) {
   sources(kGeneralLine, "[generale]\r\nsegnale,    0,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n");
   spit(s / kTrackFile, "earlier");
