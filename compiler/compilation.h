@@ -219,6 +219,7 @@ class Compilation {
   int line_near_keys_ = 0;
   bool line_header_ = false;  // the line description's "[generale]" was found
   bool line_opened_ = false, service_opened_ = false, service_done_ = false;
+  bool loop_ended_early_ = false;  // a row beyond the track ended the feature loop
   std::optional<TextPlace> service_header_;
   std::optional<int64_t> first_speed_cell_;
   std::optional<int64_t> first_speed_p_;

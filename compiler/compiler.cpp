@@ -242,10 +242,12 @@ void Compilation::run_service_description() {
   station_counter_ = 1;
   speed_fill_ = 0;
   adhesion_fill_ = 0;
+  loop_ended_early_ = false;
   if (found && !feature_loop(&Compilation::service_row)) return;
   key_place_valid_ = false;
   final_phase_ = true;
-  service_done_ = true;
+  // The rows a service lacks are known only when it was read to its end.
+  service_done_ = !loop_ended_early_;
   complete_service();
 
   // Step 12.
@@ -292,6 +294,7 @@ bool Compilation::feature_loop(RowHandler handler) {
     switch (flow) {
       case Flow::kGoOn: break;
       case Flow::kEndLoop:
+        loop_ended_early_ = true;
         if (!reading_on()) return true;
         stopped_here(false);
         if (!reader_->at_line_start()) reader_->skip_line();

@@ -144,6 +144,8 @@ TEST(OneCauseOneMessage, RowsBeyondTheTrackFoldIntoOneNote) {
   // The compile reads no row after the first in the line, and one in the service.
   EXPECT_EQ(compiled.diagnostics[0].notes.back().message,
             "and 1 more row beyond the track, the first at svc.txt:5");
+  // The service was not read to its end: what it lacks is not known.
+  for (const Warning& w : checked.warnings) EXPECT_NE(w.name, "missing-row") << w.message;
   // The model keeps the compile's own outcome: the latest fault.
   EXPECT_EQ(compiled.scenario.error_code, 15);
   EXPECT_EQ(compiled.scenario.error_position, 8000);
