@@ -181,6 +181,9 @@ TEST_F(Compile, JsonAndSarifCarryTheWarnings) {
   EXPECT_EQ(region["startColumn"], 12);
   EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "svc.txt");
   EXPECT_EQ(results[0]["relatedLocations"][0]["physicalLocation"]["region"]["startLine"], 3);
+  // The fix in words, as a property of the result.
+  ASSERT_EQ(results[0]["properties"]["help"].size(), 1u);
+  EXPECT_EQ(results[0]["properties"]["help"][0].get<std::string>().rfind("the nearest free cells are cell 345", 0), 0u);
   EXPECT_EQ(results[1]["ruleId"], "speed-step");
   EXPECT_EQ(results[1]["level"], "warning");
 }
