@@ -1,25 +1,13 @@
 #include "compiler/compiler.h"
 
+#include <algorithm>
+
 #include "compiler/compilation.h"
 #include "compiler/rounding.h"
 #include "compiler/text_match.h"
 
 namespace compactor {
 namespace {
-
-// The text of line `line` (1-based) of `text`, without its end.
-std::string_view line_of(std::string_view text, int line) {
-  size_t start = 0;
-  for (int l = 1; l < line; ++l) {
-    const size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) return {};
-    start = nl + 1;
-  }
-  size_t end = text.find('\n', start);
-  if (end == std::string_view::npos) end = text.size();
-  if (end > start && text[end - 1] == '\r' && end < text.size()) --end;
-  return text.substr(start, end - start);
-}
 
 // What the compiler does after each fault, as the message says it.
 const char* consequence(int32_t code) {
@@ -37,6 +25,20 @@ const char* consequence(int32_t code) {
 }
 
 }  // namespace
+
+// The text of line `line` (1-based) of `text`, without its end.
+std::string_view line_of(std::string_view text, int line) {
+  size_t start = 0;
+  for (int l = 1; l < line; ++l) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) return {};
+    start = nl + 1;
+  }
+  size_t end = text.find('\n', start);
+  if (end == std::string_view::npos) end = text.size();
+  if (end > start && text[end - 1] == '\r' && end < text.size()) --end;
+  return text.substr(start, end - start);
+}
 
 const char* kind_name(uint8_t kind) {
   switch (kind) {
@@ -61,6 +63,51 @@ CompileReport memorizza_dati(Scenario& s, const Sources& sources, std::vector<Di
   return Compilation(s, sources, diagnostics, origins, warnings).run();
 }
 
+void fold_repeated_faults(std::vector<Diagnostic>& diagnostics) {
+  std::vector<Diagnostic> kept;
+  std::optional<size_t> first_beyond;
+  const Diagnostic* first_folded = nullptr;
+  std::vector<Diagnostic> folded;
+  for (Diagnostic& d : diagnostics) {
+    if (d.file.empty() || d.line == 0) {
+      kept.push_back(std::move(d));
+      continue;
+    }
+    const bool again = std::any_of(kept.begin(), kept.end(), [&](const Diagnostic& k) {
+      return k.code == d.code && k.file == d.file && k.line == d.line && k.column == d.column;
+    });
+    if (again) continue;
+    if (d.code == 15) {
+      if (first_beyond) {
+        folded.push_back(std::move(d));
+        continue;
+      }
+      first_beyond = kept.size();
+    }
+    kept.push_back(std::move(d));
+  }
+  if (first_beyond && !folded.empty()) {
+    Diagnostic& first = kept[*first_beyond];
+    // The first of them in the file of the first, else the first in the other file.
+    for (const Diagnostic& f : folded) {
+      const auto rank = [&](const Diagnostic& d) { return std::pair(d.file != first.file, d.line); };
+      if (first_folded == nullptr || rank(f) < rank(*first_folded)) first_folded = &f;
+    }
+    Note n;
+    n.file = first_folded->file;
+    n.line = first_folded->line;
+    n.column = first_folded->column;
+    n.excerpt.source_line = first_folded->source_line;
+    n.excerpt.caret = first_folded->caret;
+    n.message = "and " + std::to_string(folded.size()) +
+                (folded.size() == 1 ? " more row" : " more rows") + " beyond the track, the first at " +
+                (first_folded->file == first.file ? "line " + std::to_string(first_folded->line)
+                                                  : first_folded->file + ":" + std::to_string(first_folded->line));
+    first.notes.push_back(std::move(n));
+  }
+  diagnostics = std::move(kept);
+}
+
 void read_on_past_faults(Scenario& s, const Sources& sources, std::vector<Diagnostic>& diagnostics,
                          WarningSink* warnings, ReadOn& read_on) {
   read_on = ReadOn{};
@@ -79,35 +126,37 @@ CompileReport Compilation::run() {
     report_.line_consumed = sources_.line.has_value();
     report_.service_consumed = sources_.service.has_value();
   }
+  if (warnings_ != nullptr) source_checks();
   return report_;
 }
 
 void Compilation::reading_failed(const ReadFailure& failure) {
   std::vector<Note> notes = std::move(failure_notes_);
   failure_notes_.clear();
+  std::vector<std::string> help = std::move(failure_help_);
+  failure_help_.clear();
+  // The handlers that took the key before the failure still say so.
+  if (key_place_valid_ && reader_ && warnings_ != nullptr) row_checks();
   if (failure_place_) {
     const TextPlace at = *failure_place_;
     failure_place_.reset();
     if (at.line != key_place_.line || !key_place_valid_) {
-      fault_at_place(25, failure.what(), at, std::move(notes));
+      fault_placed(25, std::nullopt, failure.what(), &at, false, std::move(notes), std::move(help));
       return;
     }
-    // A field of the row in hand: find it among the row's fields.
-    const auto& row = reader_->row_fields();
-    for (size_t k = 0; k < row.size(); ++k) {
-      if (row[k].line == at.line && row[k].column == at.column) {
-        fault(25, std::nullopt, failure.what(), k, std::move(notes));
-        return;
-      }
-    }
+    fault_placed(25, std::nullopt, failure.what(), &at, true, std::move(notes), std::move(help));
+    return;
   }
-  size_t field = 0;
-  if (reader_ && key_place_valid_) {
+  if (reader_ && key_place_valid_ && source_ != nullptr) {
     // The field that failed is the one read last.
     const auto& row = reader_->row_fields();
-    if (!row.empty()) field = row.size() - 1;
+    if (!row.empty()) {
+      const TextPlace at = row.back();
+      fault_placed(25, std::nullopt, failure.what(), &at, true, std::move(notes), std::move(help));
+      return;
+    }
   }
-  fault(25, std::nullopt, failure.what(), field, std::move(notes));
+  fault(25, std::nullopt, failure.what(), 0, std::move(notes), std::move(help));
 }
 
 void Compilation::open(const SourceText& source) {
@@ -131,6 +180,7 @@ bool Compilation::run_line_description() {
   }
   open(*sources_.line);
   report_.line_consumed = true;
+  line_opened_ = true;
 
   // Step 3: find "[generale]".
   for (;;) {
@@ -139,6 +189,7 @@ bool Compilation::run_line_description() {
     if (reader_->at_end()) return fault_without_row(102, {});
     if (contains(lower_ascii(field), "[generale]")) break;
   }
+  line_header_ = true;
 
   // Steps 4 to 6.
   if (!general_section() && !reading_on()) return false;
@@ -173,12 +224,16 @@ void Compilation::run_service_description() {
 
   // Step 9: open the service description and look for "[generale]".
   if (!sources_.service) throw ReadFailure("the service description cannot be opened");
+  line_near_keys_ = near_keys_;
+  near_keys_ = 0;
   open(*sources_.service);
   report_.service_consumed = true;
+  service_opened_ = true;
   bool found = false;
   while (!reader_->at_end()) {
     if (contains(lower_ascii(read_key()), "[generale]")) {
       found = true;
+      service_header_ = key_place_;
       break;
     }
   }
@@ -187,9 +242,12 @@ void Compilation::run_service_description() {
   station_counter_ = 1;
   speed_fill_ = 0;
   adhesion_fill_ = 0;
+  loop_ended_early_ = false;
   if (found && !feature_loop(&Compilation::service_row)) return;
   key_place_valid_ = false;
   final_phase_ = true;
+  // The rows a service lacks are known only when it was read to its end.
+  service_done_ = !loop_ended_early_;
   complete_service();
 
   // Step 12.
@@ -230,9 +288,13 @@ bool Compilation::feature_loop(RowHandler handler) {
         continue;
       }
     }
+    // A handler that stopped the loop skipped the row's own warnings; the
+    // handlers that took its key are still worth saying.
+    if (flow != Flow::kGoOn && warnings_ != nullptr) row_checks();
     switch (flow) {
       case Flow::kGoOn: break;
       case Flow::kEndLoop:
+        loop_ended_early_ = true;
         if (!reading_on()) return true;
         stopped_here(false);
         if (!reader_->at_line_start()) reader_->skip_line();
@@ -249,17 +311,25 @@ bool Compilation::feature_loop(RowHandler handler) {
 std::string Compilation::read_key() {
   reader_->begin_row();
   handlers_taken_ = 0;
+  field_base_ = 0;
+  multi_key_said_ = false;
+  range_said_ = false;
   failure_place_.reset();
   failure_notes_.clear();
+  failure_help_.clear();
   std::string key = reader_->read_text();
+  key_text_ = key;
   key_place_ = reader_->last_field();
   key_place_valid_ = true;
   return key;
 }
 
 const TextPlace& Compilation::field_place(size_t field) const {
+  // A handler counts its fields from its own first one: after another
+  // handler took the same key, they follow that handler's fields.
   const auto& row = reader_->row_fields();
-  if (field < row.size()) return row[field];
+  const size_t at = field == 0 ? 0 : field + field_base_;
+  if (at < row.size()) return row[at];
   return key_place_;
 }
 
@@ -308,6 +378,27 @@ std::vector<Note> Compilation::holder_note(int64_t i) const {
   return notes;
 }
 
+std::vector<std::string> Compilation::free_cell_help(int64_t i, int64_t ahead, const char* what) const {
+  if (!s_.track_allocated) return {};
+  auto free_at = [&](int64_t c) {
+    // A cell the row's position can reach (not behind the track's start).
+    return c - ahead >= 0 && c <= s_.last_cell && is_free(s_.track[static_cast<size_t>(c)]);
+  };
+  for (int64_t d = 1; d <= s_.last_cell; ++d) {
+    const bool before = free_at(i - d), after = free_at(i + d);
+    if (!before && !after) continue;
+    auto at = [&](int64_t c) {
+      return "cell " + std::to_string(c) + " (a position of " + std::to_string((c - ahead) * 50) + " m)";
+    };
+    std::string text = std::string("the nearest free ") + (before && after ? "cells are " : "cell is ");
+    if (before) text += at(i - d);
+    if (before && after) text += " and ";
+    if (after) text += at(i + d);
+    return {text + "; " + what + " fits there"};
+  }
+  return {};
+}
+
 std::optional<Note> Compilation::after_stop_note() const {
   if (!read_on_ || !read_on_->stopped || (final_phase_ && read_on_->final_ran)) return std::nullopt;
   Note n;
@@ -326,7 +417,20 @@ void Compilation::record(Diagnostic d) {
 }
 
 void Compilation::fault(int32_t code, std::optional<int32_t> position, const std::string& detail,
-                        size_t field, std::vector<Note> notes) {
+                        size_t field, std::vector<Note> notes, std::vector<std::string> help) {
+  const bool in_row = source_ != nullptr && key_place_valid_ && reader_;
+  fault_placed(code, position, detail, in_row ? &field_place(field) : nullptr, true, std::move(notes),
+               std::move(help));
+}
+
+void Compilation::fault_at_place(int32_t code, const std::string& detail, const TextPlace& at,
+                                 std::vector<Note> notes) {
+  fault_placed(code, std::nullopt, detail, &at, false, std::move(notes), {});
+}
+
+void Compilation::fault_placed(int32_t code, std::optional<int32_t> position, const std::string& detail,
+                               const TextPlace* at, bool of_this_row, std::vector<Note> notes,
+                               std::vector<std::string> help) {
   s_.error_code = code;
   if (position) s_.error_position = *position;
   Diagnostic d;
@@ -336,31 +440,25 @@ void Compilation::fault(int32_t code, std::optional<int32_t> position, const std
   if (!detail.empty()) d.message += ": " + detail;
   if (source_ != nullptr) {
     d.file = source_->name;
-    if (key_place_valid_ && reader_) {
-      d.line = key_place_.line;
-      const TextPlace& at = field_place(field);
-      if (at.line == key_place_.line) {
-        d.column = at.column + 1;
-        Excerpt e = make_excerpt(reader_->line_at(key_place_.line_start), at.column);
+    if (at != nullptr) {
+      // The fault stands at the field that caused it, on whatever line.
+      d.line = at->line;
+      d.column = at->column + 1;
+      if (reader_) {
+        Excerpt e = make_excerpt(reader_->line_at(at->line_start), at->column);
         d.source_line = std::move(e.source_line);
         d.caret = e.caret;
-      } else {
-        // The row ran out of values on its line: the field that caused the
-        // fault stands on a later line, shown by a note.
-        d.column = key_place_.column + 1;
-        Excerpt e = make_excerpt(reader_->line_at(key_place_.line_start), key_place_.column);
-        d.source_line = std::move(e.source_line);
-        d.caret = e.caret;
-        const size_t on_line = [&] {
-          size_t n = 0;
-          for (const TextPlace& p : reader_->row_fields()) n += p.line == key_place_.line;
-          return n - 1;
-        }();
+      }
+      if (of_this_row && key_place_valid_ && reader_ && at->line != key_place_.line) {
+        // The row ran out of values on its line: the note shows the row the
+        // field was read for.
+        size_t on_line = 0;
+        for (const TextPlace& p : reader_->row_fields()) on_line += p.line == key_place_.line;
+        --on_line;  // the key
         notes.insert(notes.begin(),
-                     note_here(at, "this row's line holds " + std::to_string(on_line) +
-                                       (on_line == 1 ? " value" : " values") +
-                                       "; the compiler took the next ones from the lines "
-                                       "after it, up to this field"));
+                     note_here(key_place_, "the row this value was read for; its line holds " +
+                                               std::to_string(on_line) + (on_line == 1 ? " value" : " values") +
+                                               ", so the compiler took the next ones from the lines after it"));
       }
     }
   }
@@ -370,32 +468,7 @@ void Compilation::fault(int32_t code, std::optional<int32_t> position, const std
     n.message = then;
     d.notes.push_back(std::move(n));
   }
-  record(std::move(d));
-}
-
-void Compilation::fault_at_place(int32_t code, const std::string& detail, const TextPlace& at,
-                                 std::vector<Note> notes) {
-  s_.error_code = code;
-  Diagnostic d;
-  d.code = code;
-  d.message = error_message(code);
-  if (!detail.empty()) d.message += ": " + detail;
-  if (source_ != nullptr) {
-    d.file = source_->name;
-    d.line = at.line;
-    d.column = at.column + 1;
-    if (reader_) {
-      Excerpt e = make_excerpt(reader_->line_at(at.line_start), at.column);
-      d.source_line = std::move(e.source_line);
-      d.caret = e.caret;
-    }
-  }
-  d.notes = std::move(notes);
-  if (const char* then = consequence(code)) {
-    Note n;
-    n.message = then;
-    d.notes.push_back(std::move(n));
-  }
+  d.help = std::move(help);
   record(std::move(d));
 }
 
@@ -416,8 +489,8 @@ bool Compilation::position_ok(int64_t p, int64_t margin) {
 TrackCell& Compilation::cell(int64_t i) {
   if (!s_.track_allocated || i < 0 || i > s_.last_cell) {
     // The caret goes under the row's position.
-    if (!failure_place_ && key_place_valid_ && reader_ && reader_->row_fields().size() > 1) {
-      failure_place_ = reader_->row_fields()[1];
+    if (!failure_place_ && key_place_valid_ && reader_ && reader_->row_fields().size() > field_base_ + 1) {
+      failure_place_ = field_place(1);
     }
     throw ReadFailure("cell " + std::to_string(i) + " lies outside the track (cells 0 to " +
                       std::to_string(s_.last_cell) + ")");
@@ -474,13 +547,13 @@ void Compilation::final_check() {
 // Warnings.
 
 void Compilation::warn(WarningName w, size_t field, const std::string& message,
-                       std::vector<Note> notes) {
+                       std::vector<Note> notes, std::vector<std::string> help) {
   if (!wants(w) || !reader_) return;
-  warn_at(w, field_place(field), message, std::move(notes));
+  warn_at(w, field_place(field), message, std::move(notes), std::move(help));
 }
 
 void Compilation::warn_at(WarningName w, const TextPlace& at, const std::string& message,
-                          std::vector<Note> notes) {
+                          std::vector<Note> notes, std::vector<std::string> help) {
   if (!wants(w) || !reader_ || source_ == nullptr) return;
   Warning warning;
   warning.id = w;
@@ -491,6 +564,7 @@ void Compilation::warn_at(WarningName w, const TextPlace& at, const std::string&
   warning.message = message;
   warning.excerpt = make_excerpt(reader_->line_at(at.line_start), at.column);
   warning.notes = std::move(notes);
+  warning.help = std::move(help);
   if (std::optional<Note> after = after_stop_note()) {
     warning.notes.push_back(std::move(*after));
     read_on_->warnings.push_back(std::move(warning));

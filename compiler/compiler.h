@@ -51,6 +51,12 @@ CompileReport memorizza_dati(Scenario& s, const Sources& sources, std::vector<Di
 // caret under the row's key; a place that is not known gives a note without one.
 Note note_at(const Sources& sources, const SourcePlace& place, const std::string& message);
 
+// One cause, one message: drops a fault that repeats an earlier one of the
+// same row and field (same code, file, line and column), and folds every
+// "position beyond the track" after the first into one note on the first,
+// counting them and pointing at the first of them. Faults of no row stay.
+void fold_repeated_faults(std::vector<Diagnostic>& diagnostics);
+
 // Reading on past the point where the compile gave up (the check command):
 // after a fault that makes the compiler return the row is skipped, after a
 // reading failure reading resumes at the next line, and the feature loops go

@@ -1,5 +1,5 @@
-// Every fault of the feature rows: its code, its position, the file and line
-// of the row's key field, the column of the field that caused it, its notes,
+// Every fault of the feature rows: its code, its position, the file, line and
+// column of the field that caused it, its notes,
 // and which sources the compiler gave up.
 #include <gtest/gtest.h>
 
@@ -81,10 +81,12 @@ TEST(FaultsTest, EveryRowFault) {
       {"platform past the last cell", "", station(247000, 7, 1000000), 25, std::nullopt, "svc.txt", 2, true, 12,
        {kCompilerStops}},
       {"signal before the line's start", "", signal(-200), 25, std::nullopt, "svc.txt", 2, true, 12, {kCompilerStops}},
-      // A row short of values takes them from the next line; the value that
-      // fails is shown by a note there.
+      // A row short of values takes them from the next line; the fault
+      // stands at the value that fails there, with a note at the row's key.
       {"signal short of values", "", "segnale,   2000,   2\r\n" + station(10000, 12, 400), 25, std::nullopt, "svc.txt",
-       2, true, 1, {{3, "this row's line holds 2 values"}, kCompilerStops}},
+       3, true, 1, {{2, "the row this value was read for; its line holds 2 values"}, kCompilerStops}},
+      {"gradient short of a value, the next line's key read as it", "pendenza,  6000\r\n  montagna,  1000,  2000,  1\r\n",
+       "", 25, std::nullopt, "line.txt", 5, true, 3, {{4, "its line holds 1 value"}, kCompilerStops}},
       // A fill fault stands at the value that the fill stored, with a note at
       // the row whose arrival stored it.
       {"speed stored by the next row", "", "velocita,  1000,  1500\r\nvelocita,  2000,  100\r\n", 25, std::nullopt,

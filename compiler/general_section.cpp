@@ -45,10 +45,11 @@ bool Compilation::general_section() {
 std::optional<bool> Compilation::general_row(const std::string& key) {
   {
     if (key_is(RowId::kLineLength, key)) {
-      took("the line-length row");
+      took("the line-length row", RowId::kLineLength);
       const int32_t length = reader_->read_i32();
       s_.table[84].long2 = length;
       if (length > kMaxLineLength) {
+        if (warnings_) row_checks();
         fault(1, std::nullopt, {}, 1);
         return false;
       }
@@ -59,26 +60,27 @@ std::optional<bool> Compilation::general_row(const std::string& key) {
     const RowId rows[3] = {RowId::kProgressiveThree, RowId::kProgressiveTwo, RowId::kProgressiveOne};
     for (int n = 0; n < 3; ++n) {
       if (key_is(rows[n], key)) {
-        took(n == 0 ? "the progressive \"tre\"" : n == 1 ? "the progressive \"due\"" : "the progressive \"uno\"");
+        took(n == 0 ? "the progressive \"tre\"" : n == 1 ? "the progressive \"due\"" : "the progressive \"uno\"",
+             rows[n]);
         progressives[n]->long1 = reader_->read_i32();
         progressives[n]->long2 = reader_->read_i32();
         progressives[n]->long3 = reader_->read_i32();
       }
     }
     if (key_is(RowId::kBackgroundOne, key)) {
-      took("the background \"uno\"");
+      took("the background \"uno\"", RowId::kBackgroundOne);
       s_.table[85].long1 = reader_->read_i32();
     }
     if (key_is(RowId::kBackgroundTwo, key)) {
-      took("the background \"due\"");
+      took("the background \"due\"", RowId::kBackgroundTwo);
       s_.table[85].long3 = reader_->read_i32();
     }
     if (key_is(RowId::kBackgroundThree, key)) {
-      took("the background \"tre\"");
+      took("the background \"tre\"", RowId::kBackgroundThree);
       s_.table[85].long2 = reader_->read_i32();
     }
     if (key_is(RowId::kSignalRepetition, key)) {
-      took("the signal-repetition row");
+      took("the signal-repetition row", RowId::kSignalRepetition);
       TableEntry& train = s_.table[86];
       train.long1 = reader_->read_i32();
       train.long2 = reader_->read_i32();
@@ -89,6 +91,7 @@ std::optional<bool> Compilation::general_row(const std::string& key) {
       else if (contains(key, "9")) train.long3 = 9;
       else code = 5;
       if (code != 0) {
+        if (warnings_) row_checks();
         fault(code, std::nullopt, {}, code == 3 ? 1 : code == 4 ? 2 : 0);
         return false;
       }

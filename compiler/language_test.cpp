@@ -30,6 +30,8 @@ RowRun compile_all_warnings(const std::string& line, const std::string& service)
   sources.service = SourceText{"svc.txt", service};
   WarningSink sink;
   sink.enabled = WarningSet::all();
+  // The rows a whole scenario needs are not the concern of one row's example.
+  sink.enabled.set(WarningName::kMissingRow, false);
   run.c.report = memorizza_dati(run.c.s, sources, run.c.diagnostics, nullptr, &sink);
   run.warnings = std::move(sink.list);
   return run;

@@ -1,5 +1,6 @@
 // The line description's feature rows: gradients, curves and the path,
 // tunnels, speed indicators and direction boards; and their completion.
+#include <algorithm>
 #include <limits>
 
 #include "compiler/compilation.h"
@@ -34,23 +35,23 @@ std::optional<double> curvature(const std::string& key) {
 
 Compilation::Flow Compilation::line_row(const std::string& key, const std::string& lower) {
   if (key_is(RowId::kGradient, key)) {
-    took("the gradient row");
+    took("the gradient row", RowId::kGradient);
     if (Flow f = gradient(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kCurve, key)) {
-    took("the curve row");
+    took("the curve row", RowId::kCurve);
     if (Flow f = curve(key, lower); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kTunnel, key)) {
-    took("the tunnel row");
+    took("the tunnel row", RowId::kTunnel);
     if (Flow f = memo_montagna(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSpeedIndicator, key)) {
-    took("the speed-indicator row");
+    took("the speed-indicator row", RowId::kSpeedIndicator);
     if (Flow f = memo_indicatori_v_max(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kDirectionBoard, key)) {
-    took("the direction-board row");
+    took("the direction-board row", RowId::kDirectionBoard);
     if (Flow f = direction_board(); f != Flow::kGoOn) return f;
   }
   after_row(key, kLineWords);
@@ -85,7 +86,7 @@ Compilation::Flow Compilation::gradient() {
   if (warnings_) {
     off_grid(1, p);
     fill_order("gradient", p, previous_gradient_p_, n, gradient_fill_);
-    truncated(2, "gradient code (gradient + 100, 8 bits)", int64_t{g} + 100, low8(int64_t{g} + 100));
+    truncated(2, "gradient code (gradient + 100, 8 bits)", int64_t{g} + 100, low8(int64_t{g} + 100), g);
     previous_gradient_p_ = p;
   }
   if (n > 0) {
@@ -171,6 +172,7 @@ Compilation::Flow Compilation::memo_montagna() {
   const int32_t inizio = reader_->read_i32();
   const int32_t fine = reader_->read_i32();
   int32_t tipo = reader_->read_i32();
+  const int32_t tipo_written = tipo;
   if (!position_ok(inizio, 100)) return Flow::kEndLoop;
   if (s_.tunnel_count >= kMaxTunnels) throw ReadFailure("more than 80 tunnels");
 
@@ -197,7 +199,8 @@ Compilation::Flow Compilation::memo_montagna() {
                "row's end" + (close ? ", so it becomes type 3" : std::string()));
     }
     previous_tunnel_p_ = inizio;
-    truncated(3, close ? "tunnel type" : "tunnel type (type - 10 with markers)", tipo, low8(tipo));
+    truncated(3, close ? "tunnel type" : "tunnel type (type - 10 with markers)", tipo, low8(tipo),
+              tipo_written);
     if (last > s_.last_cell || first < 0) {
       warn(WarningName::kClipped, last > s_.last_cell ? 2 : 1,
            "the tunnel covers cells " + std::to_string(first) + " to " + std::to_string(last) +
@@ -225,7 +228,7 @@ Compilation::Flow Compilation::memo_indicatori_v_max() {
   const int64_t i = round_half_even(posizione / 50.0 + 1.0);
   TrackCell& c = cell(i);
   if (!is_free(c)) {
-    fault(21, posizione, {}, 1, holder_note(i));
+    fault(21, posizione, {}, 1, holder_note(i), free_cell_help(i, 1, "the indicator"));
     return Flow::kReturn;
   }
   if (warnings_) {
@@ -236,6 +239,9 @@ Compilation::Flow Compilation::memo_indicatori_v_max() {
   }
   c.kind = kSpeedIndicator;
   placed_cell(i);
+  if (warnings_) {
+    indicators_.push_back({posizione, std::max({vas, vbs, vcs, vad, vbd, vcd}), current_place()});
+  }
   c.paramA = rounded_i16(vad / 5.0 + 20.0 * vas);
   c.paramB = rounded_i16(vbd / 5.0 + 20.0 * vbs);
   c.paramC = rounded_i16(vcd / 5.0 + 20.0 * vcs);
@@ -250,7 +256,7 @@ Compilation::Flow Compilation::direction_board() {
   const int64_t i = round_half_even(p / 50.0 + 1.0);
   TrackCell& c = cell(i);
   if (!is_free(c)) {
-    fault(6, p, {}, 1, holder_note(i));
+    fault(6, p, {}, 1, holder_note(i), free_cell_help(i, 1, "the board"));
     return Flow::kReturn;
   }
   if (warnings_) {

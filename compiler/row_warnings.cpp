@@ -2,6 +2,7 @@
 // (unknown-key), one taken by more than one (multi-key), and a row whose
 // values do not match its line (row-shape); and the value checks the
 // handlers share (off-grid, truncated).
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 
@@ -74,31 +75,30 @@ void Compilation::after_row(const std::string& key, const std::vector<std::strin
   if (warnings_ == nullptr) return;
   const int key_line = key_place_.line;
   if (handlers_taken_ == 0) {
-    if (!wants(WarningName::kUnknownKey) || key.empty() || contains(key, "-") ||
+    if (key.empty() || contains(key, "-") ||
         (contains(key, "[") && contains(key, "]")) || key_line == excused_line_ ||
         key_line == unknown_line_) {
       return;
     }
     unknown_line_ = key_line;
+    const std::optional<std::string_view> near = nearest_word(key, words);
     std::string message = "\"" + key + "\" is the key of no row, so the compiler passed over it";
     message += reader_->at_line_start() ? "" : " and reads the fields after it as keys";
-    if (std::optional<std::string_view> near = nearest_word(key, words)) {
-      message += "; did you mean \"" + std::string(*near) + "\"?";
+    if (near) {
+      // A key close to a row's: the row the author meant is lost.
+      ++near_keys_;
+      std::string dropped = "\"" + key + "\" is the key of no row, so the compiler drops this row";
+      dropped += reader_->at_line_start() ? "" : " and reads the fields after it as keys";
+      warn(WarningName::kDroppedRow, 0, dropped, {},
+           {"did you mean \"" + std::string(*near) + "\"?"});
+      return;
     }
+    if (!wants(WarningName::kUnknownKey)) return;
     warn(WarningName::kUnknownKey, 0, message);
     return;
   }
 
-  if (handlers_taken_ > 1 && wants(WarningName::kMultiKey)) {
-    std::string rows;
-    for (int k = 0; k < handlers_taken_ && k < 4; ++k) {
-      rows += k == 0 ? "" : k + 1 == handlers_taken_ ? " and " : ", ";
-      rows += taken_[k];
-    }
-    warn(WarningName::kMultiKey, 0,
-         "\"" + key + "\" is taken by " + std::to_string(handlers_taken_) + " rows, " + rows +
-             "; each reads its own values, one after the other");
-  }
+  row_checks();
 
   if (!wants(WarningName::kRowShape)) {
     // An extra value still excuses the fields it leaves from unknown-key.
@@ -138,6 +138,74 @@ void Compilation::after_row(const std::string& key, const std::vector<std::strin
               plural(extra, "field left over", "fields left over") + " as key fields");
 }
 
+void Compilation::multi_key() {
+  if (handlers_taken_ < 2 || multi_key_said_ || !wants(WarningName::kMultiKey)) return;
+  multi_key_said_ = true;
+  std::string rows;
+  for (int k = 0; k < handlers_taken_ && k < 4; ++k) {
+    rows += k == 0 ? "" : k + 1 == handlers_taken_ ? " and " : ", ";
+    rows += taken_[k];
+  }
+  warn(WarningName::kMultiKey, 0,
+       "\"" + key_text_ + "\" is taken by " + std::to_string(handlers_taken_) + " rows, " + rows +
+           "; each reads its own values, one after the other");
+}
+
+void Compilation::range_checks() {
+  if (range_said_ || !wants(WarningName::kRange) || !reader_) return;
+  range_said_ = true;
+  const auto& row = reader_->row_fields();
+  // The number a field holds as written (a field that is no number has
+  // failed the reading, which says so).
+  auto number_at = [&](size_t at) -> std::optional<int64_t> {
+    if (at >= row.size()) return std::nullopt;
+    const std::string_view line = reader_->line_at(row[at].line_start);
+    if (static_cast<size_t>(row[at].column) >= line.size()) return std::nullopt;
+    std::string_view text = line.substr(static_cast<size_t>(row[at].column));
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc()) return std::nullopt;
+    return v;
+  };
+  std::optional<size_t> first;  // the row field of the first value out of range
+  std::string message;
+  size_t count = 0;
+  auto out_of_range = [&](size_t at, const std::string& what) {
+    if (!first) first = at;
+    message += (count++ == 0 ? "" : "; also ") + what;
+  };
+  for (int h = 0; h < handlers_taken_ && h < 4; ++h) {
+    const language::Row& described = language::row(taken_rows_[h]);
+    const size_t base = taken_bases_[h];
+    for (size_t k = 0; k < described.values.size(); ++k) {
+      const language::Value& value = described.values[k];
+      if (value.text()) continue;
+      const std::optional<int64_t> v = number_at(base + 1 + k);
+      // Outside what the files keep, a fault or truncated says so already.
+      if (!v || value.sensible.contains(*v) || !value.kept.contains(*v)) continue;
+      out_of_range(base + 1 + k, std::string(value.words) + " " + language::with_unit(value, std::to_string(*v)) +
+                                     " lies outside " + language::with_unit(value, language::range_text(value.sensible)));
+    }
+    if (taken_rows_[h] == RowId::kTunnel) {
+      // A tunnel ends after it starts.
+      const std::optional<int64_t> inizio = number_at(base + 1), fine = number_at(base + 2);
+      if (inizio && fine && *fine <= *inizio) {
+        out_of_range(base + 2, "the tunnel ends at " + std::to_string(*fine) + " m, not after its start at " +
+                                   std::to_string(*inizio) + " m");
+      }
+    }
+  }
+  if (!first) return;
+  // Messages are plain text: the per mille sign in words.
+  for (size_t at = message.find("\u2030"); at != std::string::npos; at = message.find("\u2030", at)) {
+    message.replace(at, std::string_view("\u2030").size(), "per mille");
+  }
+  warn_at(WarningName::kRange, row[*first],
+          message + (count == 1 ? ", the range of a sound scenario" : "; the ranges of a sound scenario") +
+              "; the compiler takes " + (count == 1 ? "it" : "them") + " as written");
+}
+
 void Compilation::fill_order(const char* kind, int64_t p, const std::optional<int64_t>& previous_p,
                              int64_t n, int64_t fill) {
   if (!wants(WarningName::kUnordered)) return;
@@ -163,11 +231,16 @@ void Compilation::off_grid(size_t field, int64_t position) {
            std::to_string(cell * 50) + " m");
 }
 
-void Compilation::truncated(size_t field, const char* what, int64_t given, int64_t stored) {
+void Compilation::truncated(size_t field, const char* what, int64_t given, int64_t stored,
+                            std::optional<int64_t> written) {
   if (given == stored || !wants(WarningName::kTruncated)) return;
-  warn(WarningName::kTruncated, field,
-       std::string(what) + ": the value " + std::to_string(given) + " does not fit its field, which holds " +
-           std::to_string(stored) + " (its low bits)");
+  // The value named is the one in the row; the stored one comes from what
+  // the compiler made of it.
+  const int64_t shown = written.value_or(given);
+  std::string message = std::string(what) + ": the value " + std::to_string(shown) +
+                        " does not fit its field, which holds " + std::to_string(stored);
+  message += shown == given ? " (its low bits)" : " (the low bits of " + std::to_string(given) + ")";
+  warn(WarningName::kTruncated, field, message);
 }
 
 }  // namespace compactor

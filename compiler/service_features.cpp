@@ -8,6 +8,9 @@
 namespace compactor {
 namespace {
 
+// The largest speed whose step fits 8 bits: 255 steps of 5 km/h.
+constexpr int32_t kLargestSpeed = 255 * 5;
+
 bool fits_speed_step(int32_t speed) {
   const int64_t step = round_half_even(speed / 5.0);
   return step >= 0 && step <= 255;
@@ -25,46 +28,50 @@ uint8_t speed_step(int32_t speed) {
 
 Compilation::Flow Compilation::service_row(const std::string& key, const std::string& /*lower*/) {
   if (key_is(RowId::kBrakedMass, key)) {
-    took("the braked-mass row");
+    took("the braked-mass row", RowId::kBrakedMass);
+    seen_braked_mass_ = true;
     s_.table[84].long1 = reader_->read_i32();
   }
   if (key_is(RowId::kCoaches, key)) {
-    took("the coaches row");
+    took("the coaches row", RowId::kCoaches);
+    seen_coaches_ = true;
     s_.table[84].long3 = reader_->read_i32();
   }
   if (key_is(RowId::kSpeedLimit, key)) {
-    took("the speed-limit row");
+    took("the speed-limit row", RowId::kSpeedLimit);
     if (Flow f = speed_limit(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kAdhesion, key)) {
-    took("the adhesion row");
+    took("the adhesion row", RowId::kAdhesion);
     if (Flow f = adhesion(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kClock, key)) {
-    took("the clock row");
+    took("the clock row", RowId::kClock);
+    seen_clock_ = true;
     TableEntry& train = s_.table[86];
     train.int3 = reader_->read_i16();
     train.int4 = reader_->read_i16();
     train.int5 = reader_->read_i16();
   }
   if (key_is(RowId::kSand, key)) {
-    took("the sand row");
+    took("the sand row", RowId::kSand);
     s_.table[86].int1 = reader_->read_i16();
   }
   if (key_is(RowId::kSignal, key)) {
-    took("the signal row");
+    took("the signal row", RowId::kSignal);
     if (Flow f = memo_segnale(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSlowdown, key)) {
-    took("the slowdown row");
+    took("the slowdown row", RowId::kSlowdown);
     if (Flow f = memo_rallentamento(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kSpeedReductionPoint, key)) {
-    took("the speed-reduction-point row");
+    took("the speed-reduction-point row", RowId::kSpeedReductionPoint);
     if (Flow f = speed_reduction_point(); f != Flow::kGoOn) return f;
   }
   if (key_is(RowId::kStation, key)) {
-    took("the station row");
+    took("the station row", RowId::kStation);
+    seen_station_ = true;
     if (Flow f = station(); f != Flow::kGoOn) return f;
   }
   after_row(key, kServiceWords);
@@ -77,6 +84,8 @@ void Compilation::speed_fill_fault(bool at_end) {
   if (fits_speed_step(previous_speed_) || !speed_value_place_) return;
   failure_place_ = *speed_value_place_;
   failure_notes_.clear();
+  failure_help_ = {"the largest speed a speed step holds is " + std::to_string(kLargestSpeed) + " km/h (" +
+                   std::to_string(kLargestSpeed / 5) + " steps of 5 km/h)"};
   if (at_end) {
     Note n;
     n.message = "the fill stored it when it completed the speeds at the end of the file";
@@ -91,10 +100,16 @@ Compilation::Flow Compilation::speed_limit() {
   const int32_t v = reader_->read_i32();
   if (!position_ok(p, 100)) return Flow::kEndLoop;
   const int64_t n = round_half_even(p / 50.0);
+  if (!first_speed_cell_) {
+    first_speed_cell_ = n;
+    first_speed_p_ = p;
+    first_speed_place_ = field_place(1);
+  }
   if (warnings_) {
     off_grid(1, p);
     fill_order("speed-limit", p, previous_speed_p_, n, speed_fill_);
     previous_speed_p_ = p;
+    limit_vs_indicator(p, v);
     if (v % 5 != 0 && wants(WarningName::kSpeedStep) && fits_speed_step(v)) {
       warn(WarningName::kSpeedStep, 2,
            "the speed " + std::to_string(v) + " km/h is not a multiple of 5; the track holds " +
@@ -115,6 +130,22 @@ Compilation::Flow Compilation::speed_limit() {
   previous_speed_ = v;
   speed_value_place_ = field_place(2);
   return Flow::kGoOn;
+}
+
+void Compilation::limit_vs_indicator(int32_t p, int32_t v) {
+  if (!wants(WarningName::kLimitVsIndicator)) return;
+  // The indicator in force: the last one at or before the limit's position.
+  const Indicator* in_force = nullptr;
+  for (const Indicator& i : indicators_) {
+    if (i.position <= p && (in_force == nullptr || i.position >= in_force->position)) in_force = &i;
+  }
+  if (in_force == nullptr || in_force->top_speed <= 0 || v <= in_force->top_speed) return;
+  warn(WarningName::kLimitVsIndicator, 2,
+       "the speed limit " + std::to_string(v) + " km/h at " + std::to_string(p) +
+           " m is higher than the line's speed indicator there shows (" + std::to_string(in_force->top_speed) +
+           " km/h)",
+       {note_at_origin(in_force->place, "the speed indicator in force at " + std::to_string(p) + " m, at " +
+                                            std::to_string(in_force->position) + " m")});
 }
 
 Compilation::Flow Compilation::adhesion() {
@@ -148,7 +179,7 @@ Compilation::Flow Compilation::memo_segnale() {
   const int64_t i = round_half_even(posizione / 50.0 + 1.0);
   TrackCell& c = cell(i);
   if (!is_free(c)) {
-    fault(16, posizione, {}, 1, holder_note(i));
+    fault(16, posizione, {}, 1, holder_note(i), free_cell_help(i, 1, "the signal"));
     return Flow::kReturn;
   }
   auto w = [](int32_t value) { return int64_t{low16(value)}; };
@@ -176,7 +207,7 @@ Compilation::Flow Compilation::memo_segnale() {
     truncated(3, "signal parameter A (10 x s1 + d1, 16 bits)", 10 * int64_t{s1} + d1, c.paramA);
     truncated(4, "signal parameter B (10 x s2 + d2, 16 bits)", 10 * int64_t{s2} + d2, c.paramB);
     truncated(5, "signal parameter C (10 x s3 + d3, 16 bits)", 10 * int64_t{s3} + d3, c.paramC);
-    if (sx == 2) truncated(11, "signal time (8 bits)", tempo, c.signalTime);
+    if (sx == 2) truncated(11, "signal time (8 bits)", tempo, c.signalTime, v[10]);
     const int64_t given = 10 * (3 * int64_t{sx} + dx) + 4;
     truncated(2, "approach code (10 x (3 x sx + dx) + k, 8 bits), for k = 4", given, low8(code + 4));
   }
@@ -263,7 +294,7 @@ Compilation::Flow Compilation::speed_reduction_point() {
   const int64_t i = round_half_even(p / 50.0);
   TrackCell& c = cell(i);
   if (!is_free(c)) {
-    fault(7, p, {}, 1, holder_note(i));
+    fault(7, p, {}, 1, holder_note(i), free_cell_help(i, 0, "the point"));
     return Flow::kReturn;
   }
   if (warnings_) {

@@ -123,11 +123,29 @@ Compilation::Flow Compilation::station() {
   if (station_counter_ > 1 &&
       int64_t{r.long1} - 350 < s_.table[static_cast<size_t>(station_counter_ - 1)].long2) {
     const TableEntry& previous = s_.table[static_cast<size_t>(station_counter_ - 1)];
+    const SourcePlace& previous_row = origins_->entries[static_cast<size_t>(station_counter_ - 1)];
+    if (p < previous.long3) {
+      // Out of order: the fault says too close, but the cause is the order.
+      warn(WarningName::kOrder, 1,
+           "this station, at " + std::to_string(p) + " m, lies before the previous station, at " +
+               std::to_string(previous.long3) + " m; stations follow each other along the line",
+           {note_at_origin(previous_row, "the previous station")},
+           {"put the station rows in the order of their positions"});
+      fault(22, p, {}, 1,
+            {note_at_origin(previous_row, "the previous station lies at " + std::to_string(previous.long3) +
+                                              " m, after this one: the stations are out of order")});
+      return Flow::kReturn;
+    }
+    // The first position whose platform starts 350 m after the previous one's end.
+    const int64_t half = type >= 5 && type <= 8 ? int64_t{length} : int64_t{length} / 2;
+    const int64_t first = int64_t{previous.long2} + 350 + half;
+    const int64_t first_on_grid = (first + 49) / 50 * 50;
     fault(22, p, {}, 1,
-          {note_at_origin(origins_->entries[static_cast<size_t>(station_counter_ - 1)],
-                          "the previous station's platform ends at " + std::to_string(previous.long2) +
-                              " m; this one starts at " + std::to_string(r.long1) +
-                              " m, less than 350 m after it")});
+          {note_at_origin(previous_row, "the previous station's platform ends at " + std::to_string(previous.long2) +
+                                            " m; this one starts at " + std::to_string(r.long1) +
+                                            " m, less than 350 m after it")},
+          {"the first position this station may take is " + std::to_string(first_on_grid) +
+           " m (its platform then starts 350 m or more after the previous one's end)"});
     return Flow::kReturn;
   }
   ++station_counter_;

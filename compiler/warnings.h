@@ -28,13 +28,20 @@ enum class WarningName {
   kTimetable,
   kMultiKey,
   kOffGrid,
+  kNotASource,
+  kIncomplete,
+  kMissingRow,
+  kDroppedRow,
+  kRange,
+  kLimitVsIndicator,
+  kOrder,
 };
-inline constexpr int kWarningNameCount = 11;
+inline constexpr int kWarningNameCount = 18;
 
 // "unknown-key", "row-shape", ...: the name that -W flags and reports use.
 const char* warning_name(WarningName w);
 std::optional<WarningName> warning_by_name(std::string_view name);
-// Every warning is on by default except off-grid.
+// Every warning is on by default except off-grid and limit-vs-indicator.
 bool on_by_default(WarningName w);
 
 // Which warnings are on.
@@ -62,6 +69,9 @@ struct Warning {
   // Turned into an error by -Werror or --strict (see mark_errors): printed
   // as "error: ... [-Werror=NAME]" and failing the run.
   bool error = false;
+  // How to mend it, where the program knows ("did you mean ...", the nearest
+  // free cell): printed after the notes as "help: ...".
+  std::vector<std::string> help;
 };
 
 // Where the compiler puts its warnings: only the enabled ones are recorded.

@@ -73,13 +73,18 @@ TEST(Warnings, EachAuthoringMistakeGivesItsWarningAndChangesNoByte) {
     int line_no;
     int column;
     const char* says;  // a piece of the message
+    const char* helps = nullptr;  // a piece of its help, when it has one
   } cases[] = {
       // The line text's rows start on line 4 (after "[generale]", the length
       // row and "[curve]"); the service text's on line 2.
       {"a typo in a row key", line_text(""), service_text("segnalle,   2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"),
-       "unknown-key", "svc.txt", 2, 1, "did you mean \"segnale\"?"},
-      {"a typo in a general row", line_text("", 241000, "sfonod uno,    1\r\n"), service_text(""), "unknown-key",
-       "line.txt", 3, 1, "did you mean \"sfondo\"?"},
+       "dropped-row", "svc.txt", 2, 1, "the compiler drops this row", "did you mean \"segnale\"?"},
+      {"a typo in a general row", line_text("", 241000, "sfonod uno,    1\r\n"), service_text(""), "dropped-row",
+       "line.txt", 3, 1, "\"sfonod uno\" is the key of no row", "did you mean \"sfondo\"?"},
+      {"a typo in a station key", line_text(""), service_text("stazoine, 10000, 12, 200, 0, 0, 0, 1, 1, 0, 2, 1, 1, 0, 0, 0, 0, X\r\n"),
+       "dropped-row", "svc.txt", 2, 1, "drops this row", "did you mean \"stazione\"?"},
+      {"a key that resembles none", line_text(""), service_text("velocita,  0,  100\r\ntram, 10000, 12\r\n"), "unknown-key", "svc.txt", 3, 1,
+       "\"tram\" is the key of no row"},
       {"an extra value", line_text("pendenza,  6000,  5,  7\r\n"), service_text(""), "row-shape", "line.txt", 4, 23,
        "takes 2 values but its line holds 3"},
       {"a missing value taken from the next line", line_text(""), service_text("velocita,  1000\r\n  120\r\n"),
@@ -93,7 +98,9 @@ TEST(Warnings, EachAuthoringMistakeGivesItsWarningAndChangesNoByte) {
       {"signals out of order", line_text(""), service_text(signal(4000) + signal(2000)), "unordered", "svc.txt", 3, 12,
        "lies before the previous one"},
       {"a tunnel type of 300 (with markers: 290)", line_text("montagna,  1000,  2000,  300\r\n"), service_text(""), "truncated", "line.txt",
-       4, 26, "the value 290 does not fit its field, which holds 34"},
+       4, 26, "the value 300 does not fit its field, which holds 34 (the low bits of 290)"},
+      {"a gradient of -120 (stored as -20)", line_text("pendenza,  1000,  -120\r\n"), service_text(""), "truncated",
+       "line.txt", 4, 19, "the value -120 does not fit its field, which holds 236"},
       {"an adhesion of 300", line_text(""), service_text("aderenza,  0,  300\r\n"), "truncated", "svc.txt", 2, 16,
        "which holds 44"},
       {"a signal time of 300", line_text(""), service_text("segnale, 2000, 2, 4, 0, 0, 0, 0, 0, 0, 0, 300\r\n"),
@@ -116,6 +123,66 @@ TEST(Warnings, EachAuthoringMistakeGivesItsWarningAndChangesNoByte) {
        "multi-key", "line.txt", 4, 1, "the speed-indicator row and the direction-board row"},
       {"a signal off the grid", line_text(""), service_text(signal(17230)), "off-grid", "svc.txt", 2, 12,
        "rounds it to 17250 m"},
+      // The second row of a key counts its fields after the first row's.
+      {"a board off the grid after an indicator of the same key",
+       line_text("cartello_indicatori_vmax, 3000, 1, 1, 1, 0, 1, 1, 1, 0, 5010, Km 1\r\n"), service_text(""),
+       "off-grid", "line.txt", 4, 57, "position 5010 is not a multiple of 50"},
+      {"a key taken by two rows, the second failing to read",
+       line_text("cartello_indicatori_vmax, 3000, 1, 1, 1, 0, 1, 1, 1, 0, x, Km 1\r\n"), service_text(""),
+       "multi-key", "line.txt", 4, 1, "the speed-indicator row and the direction-board row"},
+      // Whole files.
+      {"an empty service", line_text(""), "", "not-a-source", "svc.txt", 1, 1, "the service description is empty"},
+      {"prose for a service", line_text(""), "Dear driver,\r\nthe train leaves at nine.\r\n", "not-a-source",
+       "svc.txt", 1, 1, "no line of this file is a row of a service description (2 lines"},
+      {"the line description given as the service", line_text("pendenza,  1000,  5\r\n"),
+       line_text("pendenza,  1000,  5\r\n"), "not-a-source", "svc.txt", 1, 1,
+       "holds rows of a line description, not of a service description: the line and service descriptions look swapped",
+       "give the line description first"},
+      {"a service without its last line", line_text(""), "[generale]\r\nvelocita,  0,  100\r\n", "incomplete",
+       "svc.txt", 2, 1, "the file ends without its \"[fine]\" line", "end the file with a line \"[fine]\""},
+      {"a service cut in a row", line_text(""), "[generale]\r\nvelocita,  0,  100\r\n" + signal(2000) + "segnal",
+       "incomplete", "svc.txt", 4, 1, "inside a row (its last line has no line end)"},
+      {"a line description cut in a row", "[generale]\r\nlunghezza percorso,    241000\r\n[curve]\r\n  pendenza,  10",
+       service_text(""), "incomplete", "line.txt", 4, 3, "inside a row"},
+      {"a service of no rows", line_text(""), service_text(""), "missing-row", "svc.txt", 1, 1,
+       "the service has no speed-limit row (\"velocita\"), no clock row"},
+      {"no speed at 0 m", line_text(""), service_text("velocita,  1000,  100\r\n"), "missing-row", "svc.txt", 2, 12,
+       "the first speed-limit row is at 1000 m, and none is at 0 m: the track holds speed 0 from 0 m up to it"},
+      {"no clock, mass, coaches or station", line_text(""), service_text("velocita,  0,  100\r\n"), "missing-row",
+       "svc.txt", 1, 1,
+       "the service has no clock row (\"orologio\"), no braked-mass row (\"percentuale massa frenata\"), no coaches "
+       "row (\"numero vetture\") and no station row (\"stazione\"); the compiled files hold a clock starting at "
+       "00:00:00, a braked mass of 0 %, a train of 0 coaches and no station (and so no timetable)"},
+      {"a speed limit above the indicator", line_text("indicatori_vmax,  2950,  90,  100,  110,  0,  90,  100,  110,  0\r\n"),
+       service_text("velocita,  0,  100\r\nvelocita,  3000,  160\r\n"), "limit-vs-indicator", "svc.txt", 3, 19,
+       "the speed limit 160 km/h at 3000 m is higher than the line's speed indicator there shows (110 km/h)"},
+      {"a speed limit above an earlier indicator",
+       line_text("indicatori_vmax,  2950,  140,  160,  170,  0,  140,  160,  170,  0\r\n"
+                 "indicatori_vmax,  19150,  100,  105,  110,  2,  100,  105,  110,  2\r\n"),
+       service_text("velocita,  0,  100\r\nvelocita,  20000,  150\r\n"), "limit-vs-indicator", "svc.txt", 3, 20,
+       "(110 km/h)"},
+      {"a station time of 8, 75, 30", line_text(""), service_text(station(10000, 12, 200, "8, 75, 30")), "range",
+       "svc.txt", 2, 60, "timetable time, minutes 75 min lies outside 0 to 59 min"},
+      {"a clock of 25 99 99", line_text(""), service_text("orologio,  25,  99,  99\r\n"), "range", "svc.txt", 2, 12,
+       "starting clock, hours 25 h lies outside 0 to 23 h; also"},
+      {"a tunnel ending before its start", line_text("montagna,  2000,  1000,  1\r\n"), service_text(""), "range",
+       "line.txt", 4, 19, "the tunnel ends at 1000 m, not after its start at 2000 m"},
+      {"a tunnel of no length", line_text("montagna,  2000,  2000,  1\r\n"), service_text(""), "range", "line.txt", 4,
+       19, "not after its start"},
+      {"a signal before the line's start", line_text(""), service_text(signal(-200)), "range", "svc.txt", 2, 12,
+       "-200 m lies outside 0 to 1000000 m"},
+      {"a gradient before the line's start", line_text("pendenza,  -500,  3\r\n"), service_text(""), "range",
+       "line.txt", 4, 12, "-500 m lies outside 0 to 1000000 m"},
+      {"a gradient of 80", line_text("pendenza,  1000,  80\r\n"), service_text(""), "range", "line.txt", 4, 19,
+       "80 per mille lies outside -60 to 60 per mille"},
+      {"a speed limit of 320", line_text(""), service_text("velocita,  0,  320\r\n"), "range", "svc.txt", 2, 16,
+       "320 km/h lies outside 0 to 300 km/h"},
+      {"stations out of order", line_text(""), service_text(station(20000, 12, 400) + station(10000, 12, 400)), "order",
+       "svc.txt", 3, 11, "this station, at 10000 m, lies before the previous station, at 20000 m",
+       "put the station rows in the order of their positions"},
+      {"a station far behind the ones before", line_text(""),
+       service_text(station(10000, 12, 400) + station(30000, 12, 400) + station(5000, 28, 200)), "order", "svc.txt", 4,
+       11, "lies before the previous station, at 30000 m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,23 +197,40 @@ TEST(Warnings, EachAuthoringMistakeGivesItsWarningAndChangesNoByte) {
     EXPECT_EQ(with.diagnostics, without.diagnostics);
     bool found = false;
     for (const Warning& w : with.warnings) {
-      if (w.name != c.name) continue;
+      // The warning of that name that says it (a file may have two of a name).
+      if (w.name != c.name || w.message.find(c.says) == std::string::npos) continue;
       found = true;
       EXPECT_EQ(w.file, c.file);
       EXPECT_EQ(w.line, c.line_no);
       EXPECT_EQ(w.column, c.column);
       EXPECT_NE(w.message.find(c.says), std::string::npos) << w.message;
+      if (c.helps) {
+        ASSERT_FALSE(w.help.empty());
+        EXPECT_NE(w.help[0].find(c.helps), std::string::npos) << w.help[0];
+      }
       break;
     }
-    EXPECT_TRUE(found) << "no " << c.name << " among " << with.warnings.size() << " warnings";
+    std::string seen;
+    for (const Warning& w : with.warnings) seen += "\n" + w.name + ": " + w.message;
+    EXPECT_TRUE(found) << "no " << c.name << " saying \"" << c.says << "\" among:" << seen;
   }
+}
+
+// The warnings other than those of the rows a small service leaves out.
+std::vector<Warning> but_missing_rows(const WarningSink& sink) {
+  std::vector<Warning> out;
+  for (const Warning& w : sink.list) {
+    if (w.id != WarningName::kMissingRow) out.push_back(w);
+  }
+  return out;
 }
 
 TEST(Warnings, NotesNameTheRowsInvolved) {
   WarningSink sink;
   compile(line_text(""), service_text(signal(10000) + station(10000, 12, 200)), &sink);
-  ASSERT_EQ(sink.list.size(), 1u);
-  const Warning& w = sink.list[0];
+  const std::vector<Warning> list = but_missing_rows(sink);
+  ASSERT_EQ(list.size(), 1u);
+  const Warning& w = list[0];
   ASSERT_EQ(w.notes.size(), 1u);
   EXPECT_EQ(w.notes[0].file, "svc.txt");
   EXPECT_EQ(w.notes[0].line, 2);
@@ -158,16 +242,18 @@ TEST(Warnings, NotesNameTheRowsInvolved) {
 TEST(Warnings, OneUnknownKeyPerLineAndNoneForCommentsHeadersOrEmptyFields) {
   WarningSink sink;
   compile(line_text("segnalle, 1, 2, 3\r\n--------\r\n[pendenze]\r\n,,\r\n"), service_text(""), &sink);
-  ASSERT_EQ(sink.list.size(), 1u);
-  EXPECT_EQ(sink.list[0].name, "unknown-key");
-  EXPECT_EQ(sink.list[0].line, 4);
+  const std::vector<Warning> list = but_missing_rows(sink);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "dropped-row");  // "segnalle" is close to "segnali"
+  EXPECT_EQ(list[0].line, 4);
 }
 
 TEST(Warnings, OffGridIsOffByDefaultAndFlagsChooseWhatIsOn) {
   WarningSink defaults;
   compile(line_text(""), service_text(signal(17230) + "velocita,  1000,  123\r\n"), &defaults);
-  ASSERT_EQ(defaults.list.size(), 1u);
-  EXPECT_EQ(defaults.list[0].name, "speed-step");
+  const std::vector<Warning> list = but_missing_rows(defaults);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "speed-step");
 
   WarningFlags flags;
   EXPECT_EQ(apply_warning_flags({"all", "no-speed-step", "error"}, flags), std::nullopt);
@@ -228,6 +314,21 @@ TEST(Warnings, WhichWarningsAreErrors) {
     EXPECT_EQ(list[0].error, c.speed_step);
     EXPECT_EQ(list[1].error, c.off_grid);
   }
+}
+
+TEST(Warnings, SwappedFilesAreOneWarningAndNoUnknownKeys) {
+  const std::string line = line_text("pendenza,  1000,  5\r\n");
+  const std::string service = service_text("numero vetture,  12\r\nvelocita,  0,  100\r\nsabbia,  60\r\n");
+  WarningSink sink;
+  sink.enabled = WarningSet::all();
+  compile(service, line, &sink);
+  ASSERT_EQ(sink.list.size(), 1u);
+  const Warning& w = sink.list[0];
+  EXPECT_EQ(w.name, "not-a-source");
+  EXPECT_EQ(w.file, "line.txt");  // the service, given first
+  EXPECT_EQ(w.line, 1);
+  EXPECT_NE(w.message.find("look swapped"), std::string::npos) << w.message;
+  EXPECT_EQ(w.help, (std::vector<std::string>{"give the line description first and the service description second"}));
 }
 
 TEST(Warnings, EditDistanceStopsPastItsLimit) {

@@ -64,6 +64,19 @@ std::string format_notes(const std::vector<Note>& notes, bool colour) {
   return out;
 }
 
+// Each help text on a line of its own, after the notes.
+std::string format_help(const std::vector<std::string>& help, bool colour) {
+  std::string out;
+  for (const std::string& h : help) out += paint("help:", kBold, colour) + " " + h + "\n";
+  return out;
+}
+
+nlohmann::ordered_json help_json(const std::vector<std::string>& help) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const std::string& h : help) out.push_back(windows1252_to_utf8(h));
+  return out;
+}
+
 nlohmann::ordered_json notes_json(const std::vector<Note>& notes) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const Note& n : notes) {
@@ -85,7 +98,7 @@ std::string format_diagnostic(const Diagnostic& d, bool colour) {
   if (d.position) out += " (at " + std::to_string(*d.position) + " m)";
   out += "\n";
   if (d.line > 0) out += excerpt_lines(d.source_line, d.caret, colour);
-  return out + format_notes(d.notes, colour);
+  return out + format_notes(d.notes, colour) + format_help(d.help, colour);
 }
 
 std::string format_warning(const Warning& w, bool colour) {
@@ -94,7 +107,7 @@ std::string format_warning(const Warning& w, bool colour) {
   out += paint(w.error ? "error:" : "warning:", hue, colour) + " " + w.message + " [" +
          paint((w.error ? "-Werror=" : "-W") + w.name, hue, colour) + "]\n";
   if (w.line > 0) out += excerpt_lines(w.excerpt.source_line, w.excerpt.caret, colour);
-  return out + format_notes(w.notes, colour);
+  return out + format_notes(w.notes, colour) + format_help(w.help, colour);
 }
 
 std::string summary_line(const std::vector<Diagnostic>& diagnostics, const std::vector<Warning>& warnings) {
@@ -125,6 +138,7 @@ nlohmann::ordered_json to_json(const RunReport& r) {
     if (d.column > 0) j["column"] = d.column;
     j["message"] = windows1252_to_utf8(d.message);
     if (!d.notes.empty()) j["notes"] = notes_json(d.notes);
+    if (!d.help.empty()) j["help"] = help_json(d.help);
     diagnostics.push_back(std::move(j));
   }
   out["diagnostics"] = std::move(diagnostics);
@@ -138,6 +152,7 @@ nlohmann::ordered_json to_json(const RunReport& r) {
       j["column"] = w.column;
       j["message"] = windows1252_to_utf8(w.message);
       j["notes"] = notes_json(w.notes);
+      if (!w.help.empty()) j["help"] = help_json(w.help);
       warnings.push_back(std::move(j));
     }
     out["warnings"] = std::move(warnings);
@@ -198,6 +213,7 @@ struct SarifResult {
   int column;
   std::string source_line;
   const std::vector<Note>* notes;
+  const std::vector<std::string>* help;
 };
 
 }  // namespace
@@ -209,11 +225,11 @@ nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
     std::string message = d.message;
     if (d.position) message += " (at " + std::to_string(*d.position) + " m)";
     results.push_back({"E" + std::to_string(d.code), "error", message, d.file, d.line, d.column,
-                       d.source_line, &d.notes});
+                       d.source_line, &d.notes, &d.help});
   }
   for (const Warning& w : warnings) {
     results.push_back({w.name, w.error ? "error" : "warning", w.message, w.file, w.line, w.column,
-                       w.excerpt.source_line, &w.notes});
+                       w.excerpt.source_line, &w.notes, &w.help});
   }
 
   nlohmann::ordered_json rules = nlohmann::ordered_json::array();
@@ -279,6 +295,8 @@ nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
       related.push_back(std::move(loc));
     }
     if (!related.empty()) j["relatedLocations"] = std::move(related);
+    // The fix in words: a property of the result (no replacement text is known).
+    if (!r.help->empty()) j["properties"]["help"] = help_json(*r.help);
     out_results.push_back(std::move(j));
   }
 
@@ -300,6 +318,16 @@ std::string format_sarif(const std::vector<Diagnostic>& diagnostics,
   return to_sarif(diagnostics, warnings).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The warnings that say why a row failed: the row's shape, its key, its order.
+bool is_cause(WarningName w) {
+  return w == WarningName::kRowShape || w == WarningName::kMultiKey || w == WarningName::kOrder ||
+         w == WarningName::kDroppedRow || w == WarningName::kRange;
+}
+
+}  // namespace
+
 std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::vector<Warning>* warnings,
                                const std::string& line_source, const std::string& service_source,
@@ -308,6 +336,7 @@ std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
     int rank;
     int line;
     std::string text;
+    bool cause = false;  // a warning that explains a fault of its row comes first
   };
   auto rank = [&](const std::string& file, int line) {
     if (file.empty() || line == 0) return 2;
@@ -318,9 +347,14 @@ std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
   std::vector<Entry> entries;
   for (const Diagnostic& d : diagnostics) entries.push_back({rank(d.file, d.line), d.line, format_diagnostic(d, colour)});
   if (warnings) {
-    for (const Warning& w : *warnings) entries.push_back({rank(w.file, w.line), w.line, format_warning(w, colour)});
+    for (const Warning& w : *warnings) {
+      entries.push_back({rank(w.file, w.line), w.line, format_warning(w, colour), is_cause(w.id)});
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return a.rank != b.rank ? a.rank < b.rank : a.rank < 2 && a.line < b.line;
+      if (a.rank != b.rank) return a.rank < b.rank;
+      if (a.rank == 2) return false;
+      if (a.line != b.line) return a.line < b.line;
+      return a.cause && !b.cause;
     });
   }
   std::string out;

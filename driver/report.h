@@ -33,13 +33,16 @@ struct RunReport {
 // caret under the field that caused it, then each note in the same form
 // (FILE:LINE:COL: note: MESSAGE, its line and caret).
 std::string format_diagnostic(const Diagnostic& d, bool colour = false);
-// FILE:LINE:COL: warning: MESSAGE [-WNAME], its line and caret, its notes;
-// a warning made an error: FILE:LINE:COL: error: MESSAGE [-Werror=NAME].
+// FILE:LINE:COL: warning: MESSAGE [-WNAME], its line and caret, its notes,
+// then "help: ..." for each help text (a diagnostic's too); a warning made an
+// error: FILE:LINE:COL: error: MESSAGE [-Werror=NAME].
 std::string format_warning(const Warning& w, bool colour = false);
 
 // Faults and warnings as compile prints them. With warnings (even none),
 // in the order of their files (the line description first) and lines, what
-// belongs to no row last; without, the faults in the order found.
+// belongs to no row last, and on one line a warning that explains a fault
+// (row-shape, multi-key, dropped-row, range, order) before it; without, the
+// faults in the order found. Help lines follow the notes.
 std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
                                const std::vector<Warning>* warnings,
                                const std::string& line_source, const std::string& service_source,

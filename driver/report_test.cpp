@@ -1,9 +1,13 @@
 // The JSON report: its fixed shape, and messages turned from the sources'
 // Windows-1252 bytes into UTF-8. The terminal's text: warnings made errors,
-// colours and the count at the end.
+// colours and the count at the end; the printed list: causes before the
+// faults they explain, help lines after the notes.
 #include "driver/report.h"
 
 #include <gtest/gtest.h>
+
+#include "compiler/test_sources.h"
+#include "pipeline/compile.h"
 
 namespace compactor {
 namespace {
@@ -176,6 +180,33 @@ TEST(ReportText, TheCountAtTheEnd) {
     for (size_t i = 0; i < c.errors; ++i) warnings.push_back(a_warning(true));
     EXPECT_EQ(summary_line(diagnostics, warnings), c.line);
   }
+}
+
+// A fault of a row whose cause is a warning of the same row: the cause is
+// printed first, and the help after the fault's notes.
+TEST(ReportText, ACauseComesBeforeTheFaultItExplainsAndHelpAfterTheNotes) {
+  const auto station = [](int p) {
+    return "stazione,  " + std::to_string(p) + ",  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n";
+  };
+  Sources sources;
+  sources.line = SourceText{"line.txt", testing::line_text("")};
+  sources.service = SourceText{"svc.txt", testing::service_text(station(20000) + station(10000))};
+  WarningSink sink;
+  const CompiledScenario c = compile_scenario(1, Names{}, sources, nullptr, &sink);
+  ASSERT_EQ(c.diagnostics.size(), 1u);
+  EXPECT_EQ(c.diagnostics[0].code, 22);
+  EXPECT_NE(c.diagnostics[0].notes[0].message.find("the stations are out of order"), std::string::npos)
+      << c.diagnostics[0].notes[0].message;
+  const std::string shown = format_diagnostics(c.diagnostics, &sink.list, "line.txt", "svc.txt");
+  const size_t order = shown.find("[-Worder]"), fault = shown.find("error 22"),
+               note = shown.find("note: the compiler stops"),
+               help = shown.find("help: put the station rows in the order of their positions");
+  ASSERT_NE(order, std::string::npos) << shown;
+  ASSERT_NE(fault, std::string::npos) << shown;
+  EXPECT_LT(order, fault) << shown;
+  // The order warning's help follows its note, before the fault.
+  EXPECT_LT(help, fault) << shown;
+  EXPECT_LT(fault, note) << shown;
 }
 
 }  // namespace

@@ -258,8 +258,9 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
     const auto [f, t] = field_at(text, from);
     return line_range(lines, n, f, t);
   };
-  // Notes with a place become related information; the others join the message.
-  auto with_notes = [&](json d, const std::vector<Note>& notes) {
+  // Notes with a place become related information; the others, and the help
+  // texts, join the message.
+  auto with_notes = [&](json d, const std::vector<Note>& notes, const std::vector<std::string>& help) {
     json related = json::array();
     std::string message = d["message"];
     for (const Note& note : notes) {
@@ -270,6 +271,7 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
         message += "\nnote: " + note.message;
       }
     }
+    for (const std::string& h : help) message += "\nhelp: " + h;
     d["message"] = message;
     if (!related.empty()) d["relatedInformation"] = std::move(related);
     return d;
@@ -321,7 +323,7 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
                                    {"code", "E" + std::to_string(d.code)},
                                    {"source", "compactor"},
                                    {"message", message}},
-                                  d.notes));
+                                  d.notes, d.help));
   }
   for (const Warning& w : a.warnings) {
     const std::string uri = known_uri(w.file) ? w.file : a.line_uri;
@@ -330,7 +332,7 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
                                    {"code", "-W" + w.name},
                                    {"source", "compactor"},
                                    {"message", w.message}},
-                                  w.notes));
+                                  w.notes, w.help));
   }
   if (a.run.fatal_number) {
     out[a.line_uri].push_back({{"range", range(0, 0, 0)},

@@ -73,6 +73,9 @@ TEST(LspPairing, AServiceDescriptionPairsWithTheOneLineDescriptionInItsFolder) {
   auto out = published(s.send(open("file:///d/svc.txt", with_second_signal(kService))));
   ASSERT_EQ(out["file:///d/svc.txt"].size(), 1u);
   EXPECT_EQ(out["file:///d/svc.txt"][0]["code"], "E16");
+  // The help joins the message as its last line.
+  const std::string message = out["file:///d/svc.txt"][0]["message"];
+  EXPECT_NE(message.find("\nhelp: the nearest free cell"), std::string::npos) << message;
 
   // The open line description wins over the file: a fault in it shows, and
   // the service, never read, has nothing.

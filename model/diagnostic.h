@@ -40,6 +40,8 @@ struct Diagnostic {
   int caret = 0;                    // 0-based offset of the caret in source_line
   std::string message;
   std::vector<Note> notes;
+  // How to mend it, where the program knows: printed after the notes.
+  std::vector<std::string> help;
 };
 
 // The short description of an error code, as diagnostics print it.

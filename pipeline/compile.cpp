@@ -35,10 +35,9 @@ void note_block_findings(std::vector<Diagnostic>& diagnostics, const Sources& so
   }
 }
 
-}  // namespace
-
-CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
-                                  Origins* origins, WarningSink* warnings) {
+// The compile with its faults as found, before they are folded.
+CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources& sources,
+                                   Origins* origins, WarningSink* warnings) {
   CompiledScenario run;
   Scenario& s = run.scenario;
   s.names = names;
@@ -66,12 +65,21 @@ CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& 
   return run;
 }
 
+}  // namespace
+
+CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
+                                  Origins* origins, WarningSink* warnings) {
+  CompiledScenario run = compile_in_memory(j, names, sources, origins, warnings);
+  fold_repeated_faults(run.diagnostics);
+  return run;
+}
+
 CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources,
                            const WarningSet& enabled) {
   CheckResult result;
   WarningSink sink;
   sink.enabled = enabled;
-  CompiledScenario compiled = compile_scenario(j, names, sources, nullptr, &sink);
+  CompiledScenario compiled = compile_in_memory(j, names, sources, nullptr, &sink);
   result.diagnostics = std::move(compiled.diagnostics);
   result.warnings = std::move(sink.list);
   result.fatal = compiled.fatal;
@@ -96,6 +104,7 @@ CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources
   read_on_past_faults(scratch, sources, before_the_stop, &on_sink, read_on);
   for (Diagnostic& d : read_on.diagnostics) result.diagnostics.push_back(std::move(d));
   for (Warning& w : read_on.warnings) result.warnings.push_back(std::move(w));
+  fold_repeated_faults(result.diagnostics);
   return result;
 }
 

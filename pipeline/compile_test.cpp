@@ -103,7 +103,8 @@ TEST(Check, ReadsOnInTheServiceAfterTheLineDescriptionStopped) {
 TEST(Check, ACleanCompileFindsNothingMore) {
   const CheckResult r = check_scenario(1, Names{}, sources_of(signal(950)), WarningSet::all());
   EXPECT_TRUE(r.diagnostics.empty());
-  EXPECT_TRUE(r.warnings.empty());
+  // Only what the compile itself says of the small service: the rows it lacks.
+  for (const Warning& w : r.warnings) EXPECT_EQ(w.name, "missing-row") << w.message;
 }
 
 TEST(Check, AFifteenInTheServiceIsNotFollowedByTheFinalCheckTwice) {
@@ -116,6 +117,79 @@ TEST(Check, AFifteenInTheServiceIsNotFollowedByTheFinalCheckTwice) {
   std::vector<int32_t> codes;
   for (const Diagnostic& d : r.diagnostics) codes.push_back(d.code);
   EXPECT_EQ(codes, (std::vector<int32_t>{15, 2, 16}));
+}
+
+// One cause, one message: a line of 42 m puts every later row beyond the
+// track; the first says so and a note counts the others.
+TEST(OneCauseOneMessage, RowsBeyondTheTrackFoldIntoOneNote) {
+  std::string rows;
+  for (int k = 10; k < 40; ++k) rows += "pendenza,  " + std::to_string(k * 1000) + ",  1\r\n";
+  Sources sources;
+  sources.line = SourceText{"line.txt", "[generale]\r\nlunghezza percorso, 42,000\r\n[pendenze]\r\n" + rows + "[fine]\r\n"};
+  sources.service = SourceText{"svc.txt", service_text("velocita,  0,  100\r\n" + signal(2000) + signal(4000) + signal(8000))};
+  const CheckResult checked = check_scenario(1, Names{}, sources, WarningSet::defaults());
+  const CompiledScenario compiled = compile_scenario(1, Names{}, sources);
+  ASSERT_EQ(checked.diagnostics.size(), 1u);
+  ASSERT_EQ(compiled.diagnostics.size(), 1u);
+  for (const Diagnostic* d : {&checked.diagnostics[0], &compiled.diagnostics[0]}) {
+    EXPECT_EQ(d->code, 15);
+    EXPECT_EQ(d->file, "line.txt");
+    EXPECT_EQ(d->line, 4);
+  }
+  const Note& on = checked.diagnostics[0].notes.back();
+  EXPECT_EQ(on.message, "and 30 more rows beyond the track, the first at line 5");
+  EXPECT_EQ(on.file, "line.txt");
+  EXPECT_EQ(on.line, 5);
+  EXPECT_EQ(on.column, 12);
+  // The compile reads no row after the first in the line, and one in the service.
+  EXPECT_EQ(compiled.diagnostics[0].notes.back().message,
+            "and 1 more row beyond the track, the first at svc.txt:5");
+  // The service was not read to its end: what it lacks is not known.
+  for (const Warning& w : checked.warnings) EXPECT_NE(w.name, "missing-row") << w.message;
+  // The model keeps the compile's own outcome: the latest fault.
+  EXPECT_EQ(compiled.scenario.error_code, 15);
+  EXPECT_EQ(compiled.scenario.error_position, 8000);
+}
+
+TEST(OneCauseOneMessage, ASpeedTooHighIsReportedOnceWithTheLargestThatFits) {
+  const Sources sources = sources_of("velocita,  0,  1400\r\n" + signal(2000) + "velocita,  3000,  100\r\n" +
+                                     signal(4000) + "velocita,  5000,  1400\r\nvelocita,  6000,  100\r\n");
+  const CheckResult r = check_scenario(1, Names{}, sources, WarningSet::defaults());
+  std::vector<std::string> found;
+  for (const Diagnostic& d : r.diagnostics) found.push_back(std::to_string(d.code) + " at " + std::to_string(d.line));
+  // Every later fill meets the same speed again, which is the same fault.
+  EXPECT_EQ(found, (std::vector<std::string>{"25 at 2"}));
+  ASSERT_FALSE(r.diagnostics.empty());
+  ASSERT_EQ(r.diagnostics[0].help.size(), 1u);
+  EXPECT_EQ(r.diagnostics[0].help[0], "the largest speed a speed step holds is 1275 km/h (255 steps of 5 km/h)");
+}
+
+TEST(HelpLines, SayHowToMendAnOccupiedCellAndAStationTooClose) {
+  const struct {
+    const char* what;
+    std::string rows;
+    int32_t code;
+    const char* help;
+  } cases[] = {
+      {"a signal on a signal's cell", signal(950) + signal(960), 16,
+       "the nearest free cells are cell 19 (a position of 900 m) and cell 21 (a position of 1000 m); the signal "
+       "fits there"},
+      {"a point on a signal's cell", signal(950) + "abbattimento,  1000,   9\r\n", 7,
+       "the nearest free cells are cell 19 (a position of 950 m) and cell 21 (a position of 1050 m)"},
+      {"a station too close",
+       "stazione,  10000,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n"
+       "stazione,  10700,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, Y\r\n",
+       22, "the first position this station may take is 10750 m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CompiledScenario r = compile_scenario(1, Names{}, sources_of(c.rows));
+    ASSERT_FALSE(r.diagnostics.empty());
+    const Diagnostic& d = r.diagnostics.back();
+    EXPECT_EQ(d.code, c.code);
+    ASSERT_EQ(d.help.size(), 1u);
+    EXPECT_NE(d.help[0].find(c.help), std::string::npos) << d.help[0];
+  }
 }
 
 }  // namespace

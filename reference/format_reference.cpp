@@ -292,8 +292,8 @@ void write_reference(Writer& w) {
          "the progressives, backgrounds and signal repetition are looked for in lower case only "
          "(`Progressiva chilometrica uno` is not a progressive). A key field that holds the words of two "
          "rows sets off both, each reading its own values (warning `multi-key`); one that holds none is "
-         "passed over, and its values are then read as key fields (warning `unknown-key`). Each row below "
-         "names its words.");
+         "passed over, and its values are then read as key fields (warning `unknown-key`, or `dropped-row` "
+         "when it lies within two edits of a key word). Each row below names its words.");
   w.code({kSpeedAt17230, kSpeedNote});
 
   w.section("Sections");

@@ -20,6 +20,16 @@ const char* kPathFile = "Lavena_Codrano2_linea.dat";
 const char* kTableFile = "Lavena_Codrano2_ES 2718.sim";
 const char* kTrackFile = "Lavena_Codrano2_ES 2718.dat";
 
+// What a service with no train data, speed, clock or station is told, at its
+// "[generale]" line.
+const std::string kMissingRows =
+    "svc.txt:1:1: warning: the service has no speed-limit row (\"velocita\"), no clock row (\"orologio\"), "
+    "no braked-mass row (\"percentuale massa frenata\"), no coaches row (\"numero vetture\") and no station row "
+    "(\"stazione\"); the compiled files hold speed 0 over the whole track, a clock starting at 00:00:00, a braked "
+    "mass of 0 %, a train of 0 coaches and no station (and so no timetable) [-Wmissing-row]\n"
+    "    [generale]\n"
+    "    ^\n";
+
 class Compile : public ::testing::Test {
  protected:
   void sources(const std::string& line, const std::string& service) {
@@ -38,7 +48,7 @@ TEST_F(Compile, GeneralRowsAloneGiveTheFullSizedFilesAndExitZero) {
   sources(kGeneralLine, kEmptyService);
   const Result r = compile();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kMissingRows);
   EXPECT_EQ(fs::file_size(s / kPathFile), 4959964u);
   EXPECT_EQ(fs::file_size(s / kTrackFile), 74415u);
   EXPECT_TRUE(fs::exists(s / kTableFile));
@@ -62,7 +72,8 @@ TEST_F(Compile, JsonReportsCodesDiagnosticsAndWrittenFiles) {
   sources(kGeneralLine,
           "[generale]\r\n"
           "segnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
-          "segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n");
+          "segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
+          "[fine]\r\n");
   const Result r = compile({"--json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
@@ -71,7 +82,9 @@ TEST_F(Compile, JsonReportsCodesDiagnosticsAndWrittenFiles) {
             "\"position\": 17240, \"file\": \"svc.txt\", \"line\": 3, \"column\": 12, \"message\": \"signal on "
             "an occupied cell\", \"notes\": [{\"file\": \"svc.txt\", \"line\": 2, \"column\": 1, \"message\": "
             "\"cell 346 (17300 to 17350 m) holds a signal, placed by this row\"}, {\"message\": \"the compiler "
-            "stops here, without the final fills and checks\"}]}], \"warnings\": [], \"written\": "
+            "stops here, without the final fills and checks\"}], \"help\": [\"the nearest free cells are cell 345 (a "
+            "position of 17200 m) and cell 347 (a position of 17300 m); the signal fits there\"]}], \"warnings\": [], "
+            "\"written\": "
             "[\"Lavena_Codrano2_linea.dat\", \"Lavena_Codrano2_ES 2718.sim\", \"Lavena_Codrano2_ES 2718.dat\"]}\n");
 }
 
@@ -79,7 +92,8 @@ TEST_F(Compile, HumanDiagnosticShowsFileLineColumnACaretUnderTheFieldAndNotes) {
   sources(kGeneralLine,
           "[generale]\r\n"
           "segnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
-          "  segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n");
+          "  segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
+          "[fine]\r\n");
   const Result r = compile();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -89,23 +103,37 @@ TEST_F(Compile, HumanDiagnosticShowsFileLineColumnACaretUnderTheFieldAndNotes) {
             "svc.txt:2:1: note: cell 346 (17300 to 17350 m) holds a signal, placed by this row\n"
             "    segnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\n"
             "    ^\n"
-            "note: the compiler stops here, without the final fills and checks\n");
+            "note: the compiler stops here, without the final fills and checks\n"
+            "help: the nearest free cells are cell 345 (a position of 17200 m) and cell 347 (a position of 17300 m); "
+            "the signal fits there\n");
 }
 
 TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
-  const std::string service = "[generale]\r\nvelocita,  1000,  123\r\nsegnalle,  2000\r\n";
+  const std::string service = "[generale]\r\nvelocita,  1000,  123\r\nsegnalle,  2000\r\n[fine]\r\n";
   sources(kGeneralLine, service);
   const Result plain = compile({"--dir", "."});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err,
+            "svc.txt:1:1: warning: the service has no clock row (\"orologio\"), no braked-mass row (\"percentuale "
+            "massa frenata\"), no coaches row (\"numero vetture\") and no station row (\"stazione\"); the compiled "
+            "files hold a clock starting at 00:00:00, a braked mass of 0 %, a train of 0 coaches and no station (and "
+            "so no timetable) [-Wmissing-row]\n"
+            "    [generale]\n"
+            "    ^\n"
             "svc.txt:2:19: warning: the speed 123 km/h is not a multiple of 5; the track holds 125 km/h "
             "[-Wspeed-step]\n"
             "    velocita,  1000,  123\n"
             "                      ^\n"
-            "svc.txt:3:1: warning: \"segnalle\" is the key of no row, so the compiler passed over it and reads "
-            "the fields after it as keys; did you mean \"segnale\"? [-Wunknown-key]\n"
+            "svc.txt:2:12: warning: the first speed-limit row is at 1000 m, and none is at 0 m: the track holds speed "
+            "0 from 0 m up to it [-Wmissing-row]\n"
+            "    velocita,  1000,  123\n"
+            "               ^\n"
+            "help: add a row \"velocita,  0,  SPEED\" before it\n"
+            "svc.txt:3:1: warning: \"segnalle\" is the key of no row, so the compiler drops this row and reads "
+            "the fields after it as keys [-Wdropped-row]\n"
             "    segnalle,  2000\n"
-            "    ^\n");
+            "    ^\n"
+            "help: did you mean \"segnale\"?\n");
   const std::string track = slurp(s / kTrackFile);
 
   const struct {
@@ -114,10 +142,10 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
     size_t warnings;  // how many "warning:" lines
     size_t errors;    // how many warnings printed as errors ("error: ... [-Werror=NAME]")
   } cases[] = {
-      {{"-Werror"}, 1, 0, 2},
-      {{"-Wno-speed-step"}, 0, 1, 0},
-      {{"-W", "no-unknown-key", "-Wno-speed-step", "-Werror"}, 0, 0, 0},
-      {{"-Wall", "-Werror"}, 1, 0, 2},
+      {{"-Werror"}, 1, 0, 4},
+      {{"-Wno-speed-step"}, 0, 3, 0},
+      {{"-W", "no-dropped-row", "-Wno-speed-step", "-Wno-missing-row", "-Werror"}, 0, 0, 0},
+      {{"-Wall", "-Werror"}, 1, 0, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags.front());
@@ -137,7 +165,8 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
 
 TEST_F(Compile, JsonAndSarifCarryTheWarnings) {
   sources(kGeneralLine, "[generale]\r\nvelocita,  1000,  123\r\n" 
-          "segnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\nsegnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n");
+          "segnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\nsegnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n"
+          "[fine]\r\n");
   const Result r = compile({"--json", "--sarif", "out.sarif"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("\"warnings\": [{\"name\": \"speed-step\", \"file\": \"svc.txt\", \"line\": 2, "
@@ -156,6 +185,9 @@ TEST_F(Compile, JsonAndSarifCarryTheWarnings) {
   EXPECT_EQ(region["startColumn"], 12);
   EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "svc.txt");
   EXPECT_EQ(results[0]["relatedLocations"][0]["physicalLocation"]["region"]["startLine"], 3);
+  // The fix in words, as a property of the result.
+  ASSERT_EQ(results[0]["properties"]["help"].size(), 1u);
+  EXPECT_EQ(results[0]["properties"]["help"][0].get<std::string>().rfind("the nearest free cells are cell 345", 0), 0u);
   EXPECT_EQ(results[1]["ruleId"], "speed-step");
   EXPECT_EQ(results[1]["level"], "warning");
 }
@@ -177,7 +209,8 @@ TEST_F(Compile, CheckListsEveryFaultAndWritesNothing) {
           "segnale,   950,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"
           "segnale,   960,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"
           "sabbia,    x\r\n"
-          "stazione,  17230,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n");
+          "stazione,  17230,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n"
+          "[fine]\r\n");
   const Result r = s.run({"check", "line.txt", "svc.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("svc.txt:3:12: error 16:"), std::string::npos) << r.err;
@@ -190,15 +223,58 @@ TEST_F(Compile, CheckListsEveryFaultAndWritesNothing) {
   sources(kGeneralLine, "[generale]\r\nvelocita,  1000,  123\r\n");
   EXPECT_EQ(s.run({"check", "line.txt", "svc.txt"}).status, 0);
   EXPECT_EQ(s.run({"check", "line.txt", "svc.txt", "-Werror"}).status, 1);
-  sources(kGeneralLine, kEmptyService);
+  // A service with the rows every scenario needs.
+  sources(kGeneralLine,
+          "[generale]\r\nnumero vetture,  12\r\npercentuale massa frenata,  135\r\norologio,  16,  12,  40\r\n"
+          "velocita,  0,  100\r\nstazione,  10000,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n[fine]\r\n");
   const Result clean = s.run({"check", "line.txt", "svc.txt", "--json"});
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.out, "{\"error_code\": 0, \"error_position\": 0, \"diagnostics\": [], \"warnings\": [], "
                        "\"written\": []}\n");
 }
 
+// A service that is no service: nothing, prose, the line description again,
+// or the two files the wrong way round. Each is one warning, and the run
+// still ends 0 without -Werror.
+TEST_F(Compile, CheckSaysWhenAFileIsNoSourceOfItsKind) {
+  spit(s / "line.txt", kGeneralLine);
+  spit(s / "prose.txt", "Dear driver,\r\nthe train leaves at nine and stops at every station.\r\n");
+  spit(s / "svc.txt", "[generale]\r\nnumero vetture,  12\r\nvelocita,  0,  100\r\n[fine]\r\n");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"check", "line.txt", "/dev/null"}, "/dev/null:1:1: warning: the service description is empty; "},
+      {{"check", "line.txt", "prose.txt"},
+       "prose.txt:1:1: warning: no line of this file is a row of a service description (2 lines, none with a key "
+       "the compiler takes)"},
+      {{"check", "line.txt", "line.txt"},
+       "line.txt:1:1: warning: this file holds rows of a line description, not of a service description: the line "
+       "and service descriptions look swapped [-Wnot-a-source]"},
+      {{"check", "svc.txt", "line.txt"},
+       "svc.txt:1:1: warning: this file holds rows of a service description, not of a line description: the line "
+       "and service descriptions look swapped [-Wnot-a-source]\n"
+       "    [generale]\n"
+       "    ^\n"
+       "help: give the line description first and the service description second\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const Result r = s.run(c.args);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    size_t count = 0;
+    for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << r.err;  // it stands for the file's unknown keys
+    // The swapped files fail the compile (no line length); the others do not.
+    EXPECT_EQ(r.status, c.args[1] == "svc.txt" ? 1 : 0) << r.err;
+    std::vector<std::string> werror = c.args;
+    werror.push_back("-Werror");
+    EXPECT_EQ(s.run(werror).status, 1);
+  }
+}
+
 TEST_F(Compile, FatalReservedFieldEndsBeforeAnyFileIsTouched) {
-  sources(kGeneralLine, "[generale]\r\nsegnale,    0,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n");
+  sources(kGeneralLine, "[generale]\r\nsegnale,    0,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n");
   spit(s / kTrackFile, "earlier");
   for (bool json : {false, true}) {
     const Result r = compile(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
@@ -207,7 +283,7 @@ TEST_F(Compile, FatalReservedFieldEndsBeforeAnyFileIsTouched) {
       EXPECT_NE(r.out.find("\"fatal\": 1250"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("\"written\": []"), std::string::npos) << r.out;
     } else {
-      EXPECT_EQ(r.err, "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
+      EXPECT_EQ(r.err, kMissingRows + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
     }
     EXPECT_EQ(slurp(s / kTrackFile), "earlier");
     EXPECT_FALSE(fs::exists(s / kPathFile));
