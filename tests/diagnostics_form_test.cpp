@@ -16,17 +16,26 @@ namespace {
 const std::string& kLine = compactor::testing::kGeneralRows;
 const char* kFiles[] = {"Lavena_Codrano2_linea.dat", "Lavena_Codrano2_ES 2718.sim", "Lavena_Codrano2_ES 2718.dat"};
 
-const std::string kClean = "[generale]\r\nsegnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n";
+// The rows every scenario needs besides a speed limit at 0 m, so that only
+// the warning or fault a case is about is found.
+const std::string kNeeded =
+    "numero vetture,  12\r\npercentuale massa frenata,  135\r\norologio,  16,  12,  40\r\n"
+    "stazione,  10000,  12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,  0,0, 0, X\r\n";
+const std::string kSpeed = "velocita,     0,  100\r\n";
+
+const std::string kClean =
+    "[generale]\r\nsegnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n" + kSpeed + kNeeded + "[fine]\r\n";
 // A speed that is no multiple of 5: a warning on by default.
-const std::string kSpeedStep = "[generale]\r\nvelocita,  1000,  123\r\n[fine]\r\n";
+const std::string kSpeedStep = "[generale]\r\nvelocita,     0,  123\r\n" + kNeeded + "[fine]\r\n";
 // A signal off the 50 m grid: a warning off by default.
-const std::string kOffGrid = "[generale]\r\nsegnale,   17230,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n";
+const std::string kOffGrid =
+    "[generale]\r\nsegnale,   17230,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n" + kSpeed + kNeeded + "[fine]\r\n";
 // Two signals on one cell: a fault (error 16).
 const std::string kClash =
     "[generale]\r\n"
     "segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"
-    "segnale,    2010,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"
-    "[fine]\r\n";
+    "segnale,    2010,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n" +
+    kSpeed + kNeeded + "[fine]\r\n";
 
 size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -128,7 +137,7 @@ TEST(WarningsAsErrors, PrintAsErrorsNamingTheFlag) {
   EXPECT_EQ(r.err,
             "svc.txt:2:19: error: the speed 123 km/h is not a multiple of 5; the track holds 125 km/h "
             "[-Werror=speed-step]\n"
-            "    velocita,  1000,  123\n"
+            "    velocita,     0,  123\n"
             "                      ^\n");
   const nlohmann::json sarif = nlohmann::json::parse(slurp(s / "out.sarif"));
   EXPECT_EQ(sarif["runs"][0]["results"][0]["level"], "error");
@@ -147,7 +156,10 @@ TEST(Colour, OnATerminalOrWhenAskedAndNeverUnderNoColor) {
   Scratch s;
   spit(s / "line.txt", kLine);
   // A warning, then a fault.
-  spit(s / "svc.txt", "[generale]\r\nvelocita,  1000,  123\r\n" + kClash.substr(kClash.find("segnale")));
+  spit(s / "svc.txt",
+       "[generale]\r\nvelocita,  1000,  123\r\n"
+       "segnale,    2000,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n"
+       "segnale,    2010,   2, 4, 0,  0, 0,    0,  0,0,0, 0\r\n[fine]\r\n");
   const std::string red = "\033[01;31m\033[Kerror 16:\033[m\033[K";
   const std::string magenta = "\033[01;35m\033[Kwarning:\033[m\033[K";
   const std::string caret = "\033[01;32m\033[K^\033[m\033[K";
