@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kNames[kWarningNameCount] = {
     "unknown-key", "row-shape",   "unordered", "truncated", "speed-step", "board-km",
-    "overwritten", "clipped",     "timetable", "multi-key", "off-grid",
+    "overwritten", "clipped",     "timetable", "multi-key", "off-grid",  "encoding",
 };
 
 }  // namespace

@@ -28,8 +28,9 @@ enum class WarningName {
   kTimetable,
   kMultiKey,
   kOffGrid,
+  kEncoding,
 };
-inline constexpr int kWarningNameCount = 11;
+inline constexpr int kWarningNameCount = 12;
 
 // "unknown-key", "row-shape", ...: the name that -W flags and reports use.
 const char* warning_name(WarningName w);

@@ -38,7 +38,10 @@ class Disk {
 
 struct Settings {
   std::optional<std::string> line;  // the line description to pair with, a path or file URI
-  Names names;
+  // The names given in the settings; a name not given is taken from the file
+  // names of the pair (SCENARIO_linea.txt, SCENARIO_TRAIN-.txt), else the
+  // default.
+  std::optional<std::string> scenario, train;
   bool keep_path = true;
   // As the -W flags give them: "all", "no-unknown-key", "error", ...
   WarningFlags warnings;
@@ -73,6 +76,8 @@ class Server {
   std::optional<LineChoice> line_for(const std::string& service_uri, std::string& problem);
   std::vector<std::string> lines_on_disk(const std::string& folder);
   void refresh();
+  // The names a pair compiles under (Settings).
+  Names names_of(const std::string& line_uri, const std::string& service_uri) const;
   const Analysis* analysis_of(const std::string& uri) const;
   const Document* document(const json& params) const;
 

@@ -38,7 +38,7 @@ TEST_F(Compile, GeneralRowsAloneGiveTheFullSizedFilesAndExitZero) {
   sources(kGeneralLine, kEmptyService);
   const Result r = compile();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kDefaultNamesNote);
   EXPECT_EQ(fs::file_size(s / kPathFile), 4959964u);
   EXPECT_EQ(fs::file_size(s / kTrackFile), 74415u);
   EXPECT_TRUE(fs::exists(s / kTableFile));
@@ -82,7 +82,7 @@ TEST_F(Compile, HumanDiagnosticShowsFileLineColumnACaretUnderTheFieldAndNotes) {
           "  segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n");
   const Result r = compile();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.err, kDefaultNamesNote +
             "svc.txt:3:14: error 16: signal on an occupied cell (at 17240 m)\n"
             "      segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\n"
             "                 ^\n"
@@ -97,7 +97,7 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
   sources(kGeneralLine, service);
   const Result plain = compile({"--dir", "."});
   EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err,
+  EXPECT_EQ(plain.err, kDefaultNamesNote +
             "svc.txt:2:19: warning: the speed 123 km/h is not a multiple of 5; the track holds 125 km/h "
             "[-Wspeed-step]\n"
             "    velocita,  1000,  123\n"
@@ -203,7 +203,7 @@ TEST_F(Compile, FatalReservedFieldEndsBeforeAnyFileIsTouched) {
       EXPECT_NE(r.out.find("\"fatal\": 1250"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("\"written\": []"), std::string::npos) << r.out;
     } else {
-      EXPECT_EQ(r.err, "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
+      EXPECT_EQ(r.err, kDefaultNamesNote + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
     }
     EXPECT_EQ(slurp(s / kTrackFile), "earlier");
     EXPECT_FALSE(fs::exists(s / kPathFile));
