@@ -99,7 +99,7 @@ const RowTable& starter_service_rows() {
       "- Sand for the wheels",
       "sabbia,    60",
       "- The clock at the start: 07:59:40",
-      "orologio,    7              59            40",
+      "orologio,    7              59            40 ",
       "- Adhesion from its position to the next row",
       "[aderenze]",
       "- Full adhesion over the whole line",

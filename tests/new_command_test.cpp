@@ -50,6 +50,10 @@ TEST(NewCommand, WritesAStarterThatChecksCleanAndCompilesUnderItsOwnNames) {
     EXPECT_GT(rows, 10);
   }
 
+  // Laid out as fmt lays rows out.
+  const Result formatted = s.run({"fmt", "--check", kLine, kService});
+  EXPECT_EQ(formatted.status, 0) << formatted.out;
+
   const Result checked = s.run({"check", kLine, kService, "-Wall"});
   EXPECT_EQ(checked.status, 0);
   EXPECT_EQ(checked.err, "");
