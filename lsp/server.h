@@ -59,6 +59,9 @@ class Server {
   // 0 after shutdown then exit, 1 for an exit without shutdown.
   int exit_status() const { return shutdown_ ? 0 : 1; }
 
+  // The names a pair of documents compiles under (see Settings).
+  Names names_of(const std::string& line_uri, const std::string& service_uri) const;
+
  private:
   struct Document {
     std::string text;
@@ -76,8 +79,6 @@ class Server {
   std::optional<LineChoice> line_for(const std::string& service_uri, std::string& problem);
   std::vector<std::string> lines_on_disk(const std::string& folder);
   void refresh();
-  // The names a pair compiles under (Settings).
-  Names names_of(const std::string& line_uri, const std::string& service_uri) const;
   const Analysis* analysis_of(const std::string& uri) const;
   const Document* document(const json& params) const;
 

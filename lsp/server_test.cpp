@@ -336,3 +336,24 @@ TEST(LspEncoding, TheEditorAndTheCompiledFilesShowTheSameText) {
 
 }  // namespace
 }  // namespace compactor::lsp
+
+namespace compactor::lsp {
+namespace {
+
+// The names come from the file names of the pair unless the settings give
+// them, each on its own; an empty setting gives the name back to the files.
+TEST(LspNames, ThePairsFileNamesNameTheScenarioUnlessTheSettingsDo) {
+  Session s;
+  const auto names = [&] { return s.server.names_of("file:///d/Valmora_linea.txt", "file:///d/Valmora_R%20123-.txt"); };
+  EXPECT_EQ(names().scenario, "Valmora");
+  EXPECT_EQ(names().train, "R 123");
+  EXPECT_EQ(s.server.names_of("file:///d/line.txt", "file:///d/svc.txt").scenario, Names{}.scenario);
+  s.send(notice("workspace/didChangeConfiguration", {{"settings", {{"compactor", {{"train", "X"}}}}}}));
+  EXPECT_EQ(names().scenario, "Valmora");
+  EXPECT_EQ(names().train, "X");
+  s.send(notice("workspace/didChangeConfiguration", {{"settings", {{"compactor", {{"train", ""}}}}}}));
+  EXPECT_EQ(names().train, "R 123");
+}
+
+}  // namespace
+}  // namespace compactor::lsp
