@@ -10,7 +10,7 @@ constexpr const char* kNames[kWarningNameCount] = {
     "unknown-key", "row-shape",   "unordered", "truncated", "speed-step", "board-km",
     "overwritten", "clipped",     "timetable", "multi-key", "off-grid",
     "not-a-source", "incomplete", "missing-row", "dropped-row", "range", "limit-vs-indicator",
-    "order",
+    "order", "encoding",
 };
 
 }  // namespace

@@ -35,8 +35,9 @@ enum class WarningName {
   kRange,
   kLimitVsIndicator,
   kOrder,
+  kEncoding,
 };
-inline constexpr int kWarningNameCount = 18;
+inline constexpr int kWarningNameCount = 19;
 
 // "unknown-key", "row-shape", ...: the name that -W flags and reports use.
 const char* warning_name(WarningName w);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "documents/windows1252.h"
-#include "driver/platform.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -41,8 +40,6 @@ const RowTable& notes_rows() {
   return rows;
 }
 
-void dati_note(const std::string& dir, const Names& names) {
-  write_rows(platform::join(dir, file_names::notes(names)), notes_rows());
-}
+TextFile dati_note(const Names& names) { return {file_names::notes(names), render_rows(notes_rows())}; }
 
 }  // namespace compactor

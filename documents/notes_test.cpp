@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/row_table_lines.h"
+#include "documents/row_table_lines.h"
 
 namespace compactor {
 namespace {

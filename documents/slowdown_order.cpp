@@ -1,6 +1,5 @@
 #include "documents/slowdown_order.h"
 
-#include "driver/platform.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -54,8 +53,6 @@ const RowTable& slowdown_order_rows() {
   return rows;
 }
 
-void dati_rallentamenti(const std::string& dir, const Names& names) {
-  write_rows(platform::join(dir, file_names::slowdown_order(names)), slowdown_order_rows());
-}
+TextFile dati_rallentamenti(const Names& names) { return {file_names::slowdown_order(names), render_rows(slowdown_order_rows())}; }
 
 }  // namespace compactor

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "driver/platform.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -280,8 +279,6 @@ const RowTable& train_sheet_rows() {
   return rows;
 }
 
-void dati_scheda(const std::string& dir, const Names& names) {
-  write_rows(platform::join(dir, file_names::train_sheet(names)), train_sheet_rows());
-}
+TextFile dati_scheda(const Names& names) { return {file_names::train_sheet(names), render_rows(train_sheet_rows())}; }
 
 }  // namespace compactor

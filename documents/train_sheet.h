@@ -1,9 +1,9 @@
-// The train sheet (dati_scheda): its row table and its writer.
+// The train sheet (dati_scheda): its row table and its text.
 #pragma once
 
 #include <string>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "model/scenario.h"
 
 namespace compactor {
@@ -11,7 +11,7 @@ namespace compactor {
 // The rows of the document in file order, then the end marker.
 const RowTable& train_sheet_rows();
 
-// Writes the document into `dir` under the scenario's names.
-void dati_scheda(const std::string& dir, const Names& names);
+// The document as its file holds it, named after the scenario (and train).
+TextFile dati_scheda(const Names& names);
 
 }  // namespace compactor

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/row_table_lines.h"
+#include "documents/row_table_lines.h"
 #include "documents/notes.h"
 #include "documents/slowdown_order.h"
 #include "documents/train_sheet.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 struct Document {
   const char* name;
   const RowTable& (*rows)();
-  void (*write)(const std::string&, const Names&);
+  TextFile (*text)(const Names&);
   size_t lines;
   const char* file_name;  // for the built-in names
 };
@@ -70,7 +70,7 @@ TEST_F(CrewDocumentsWriteTest, ReplacesAnEarlierFileOfTheSameName) {
     SCOPED_TRACE(d.name);
     const fs::path path = dir_ / d.file_name;
     std::ofstream(path, std::ios::binary) << std::string(100000, 'x');
-    d.write(dir_.string(), names);
+    write_text_file(dir_.string(), d.text(names));
     EXPECT_EQ(read_file(path.string()), render_rows(d.rows()));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
@@ -80,9 +80,7 @@ TEST_F(CrewDocumentsWriteTest, NamesTheFileAfterOtherScenarioAndTrainNames) {
   Names names;
   names.scenario = "Prova";
   names.train = "R 1";
-  dati_note(dir_.string(), names);
-  dati_rallentamenti(dir_.string(), names);
-  dati_scheda(dir_.string(), names);
+  for (const Document& d : kDocuments) write_text_file(dir_.string(), d.text(names));
   EXPECT_TRUE(fs::exists(dir_ / "Prova_R 1_note.txt"));
   EXPECT_TRUE(fs::exists(dir_ / "Prova_R 1_rallentamenti.txt"));
   // The sheet's content does not follow the names: it is the same fixed text.

@@ -5,6 +5,7 @@
 #include "driver/cli.h"
 #include "driver/diagnostic_options.h"
 #include "driver/run.h"
+#include "model/file_names.h"
 
 namespace compactor {
 
@@ -32,6 +33,7 @@ void add_check_command(CLI::App& app, Action& action) {
   add_diagnostic_options(c, *cmd, *colour);
   c->callback([cmd, colour, &action] {
     check_warning_flags(*cmd, *colour);
+    cmd->names = file_names::choose(cmd->line_source, cmd->service_source, std::nullopt, std::nullopt).names;
     action = [cmd] { return run_command(*cmd); };
   });
 }

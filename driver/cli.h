@@ -36,6 +36,14 @@ CLI::App* add_command(CLI::App& app, const std::string& name, const CommandHelp&
 // The options most commands share.
 void add_dir_option(CLI::App* command, std::optional<std::string>& dir, const std::string& what);
 void add_name_options(CLI::App* command, Names& names);
+
+// The names given by add_name_options' --scenario and --train, once parsed;
+// nothing for an option that was not given.
+struct GivenNames {
+  std::optional<std::string> scenario;
+  std::optional<std::string> train;
+};
+GivenNames given_names(const CLI::App* command, const Names& names);
 void add_json_flag(CLI::App* command, bool& json);
 
 // GCC-style warning flags: -W NAME, -WNAME, -Wno-NAME, -Wall, -Werror. Each

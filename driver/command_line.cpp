@@ -12,6 +12,7 @@ namespace compactor {
 
 // Every command of the program, in the order `compactor help` lists them.
 void add_export_command(CLI::App& app, Action& action);
+void add_new_command(CLI::App& app, Action& action);
 void add_compile_command(CLI::App& app, Action& action);
 void add_check_command(CLI::App& app, Action& action);
 void add_view_command(CLI::App& app, Action& action);
@@ -27,6 +28,7 @@ namespace {
 
 using CommandAdder = void (*)(CLI::App& app, Action& action);
 constexpr CommandAdder kCommands[] = {
+    add_new_command,
     add_export_command,
     add_compile_command,
     add_check_command,
@@ -120,6 +122,67 @@ const CLI::App* chosen_command(const CLI::App& app) {
   }
 }
 
+// Edits between two words: insertions, deletions, substitutions and swaps of
+// two neighbouring letters (a swap is the commonest slip when typing), each
+// counting one.
+int typing_distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The commands nearest `word` by edit distance, when near enough to be a slip:
+// at most two edits, or a third of the longer name's letters for long names;
+// a command that begins with the word (of two letters or more) is nearest.
+std::vector<std::string> similar_commands(const CLI::App& app, const std::string& word) {
+  std::vector<std::string> best;
+  int best_distance = 0;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    const std::string& name = sub->get_name();
+    const int longer = static_cast<int>(std::max(name.size(), word.size()));
+    const int limit = std::max(2, longer / 3);
+    const int d = typing_distance(word, name);
+    const bool prefix = word.size() >= 2 && name.compare(0, word.size(), word) == 0;
+    const int distance = prefix ? 0 : d;
+    if (distance > limit) continue;
+    if (best.empty() || distance < best_distance) {
+      best = {name};
+      best_distance = distance;
+    } else if (distance == best_distance) {
+      best.push_back(name);
+    }
+  }
+  return best;
+}
+
+// The arguments left over, in the order the command line gave them.
+std::vector<std::string> extras_in_order(const CLI::App& command, const std::vector<std::string>& args) {
+  std::vector<std::string> left = command.remaining();
+  std::vector<std::string> out;
+  std::vector<bool> used(args.size(), false);
+  for (size_t i = 0; i < args.size(); ++i) {
+    auto it = std::find(left.begin(), left.end(), args[i]);
+    if (it == left.end()) continue;
+    out.push_back(*it);
+    left.erase(it);
+  }
+  out.insert(out.end(), left.begin(), left.end());
+  return out;
+}
+
+std::string quoted_list(const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) out += (i ? " " : "") + ("\"" + words[i] + "\"");
+  return out;
+}
+
 }  // namespace
 
 CLI::App* add_command(CLI::App& app, const std::string& name, const CommandHelp& help) {
@@ -151,13 +214,20 @@ void add_name_options(CLI::App* command, Names& names) {
     };
   };
   command->add_option("--scenario", names.scenario,
-                      "the scenario name, which names the compiled files (default Lavena_Codrano2)")
+                      "the scenario name, which names the compiled files (default: from the file names, else Lavena_Codrano2)")
       ->type_name("NAME")
       ->check(name_check("--scenario"));
   command->add_option("--train", names.train,
-                      "the train name, which names the table and track files (default \"ES 2718\")")
+                      "the train name, which names the table and track files (default: from the file names, else \"ES 2718\")")
       ->type_name("NAME")
       ->check(name_check("--train"));
+}
+
+GivenNames given_names(const CLI::App* command, const Names& names) {
+  GivenNames given;
+  if (command->count("--scenario") > 0) given.scenario = names.scenario;
+  if (command->count("--train") > 0) given.train = names.train;
+  return given;
 }
 
 void add_json_flag(CLI::App* command, bool& json) {
@@ -255,7 +325,20 @@ ParsedCommand parse_command_line(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     parsed.action = nullptr;
     const CLI::App* command = chosen_command(app);
-    parsed.err = std::string("compactor: ") + e.what() + "\n" + formatter->make_usage(command, "");
+    std::string what = e.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+      const std::vector<std::string> extras = extras_in_order(*command, args);
+      if (command == &app && !extras.empty() && !extras.front().empty() && extras.front()[0] != '-') {
+        // The first word is no command: say which commands it is near.
+        const std::vector<std::string> near = similar_commands(app, extras.front());
+        what = "\"" + extras.front() + "\" is not a command";
+        if (near.size() == 1) what += "; did you mean \"" + near.front() + "\"?";
+        else if (!near.empty()) what += "; did you mean one of " + quoted_list(near) + "?";
+      } else if (!extras.empty()) {
+        what = std::string(extras.size() == 1 ? "unexpected argument " : "unexpected arguments ") + quoted_list(extras);
+      }
+    }
+    parsed.err = "compactor: " + what + "\n" + formatter->make_usage(command, "");
     parsed.err += command == &app ? "Run 'compactor help' for the commands.\n"
                                   : "Run 'compactor help " + command->get_name() + "' for its page.\n";
     parsed.status = kExitUsage;

@@ -1,9 +1,10 @@
-// The commands export and compile.
+// The commands export, new and compile.
 #include <memory>
 
 #include "driver/cli.h"
 #include "driver/diagnostic_options.h"
 #include "driver/run.h"
+#include "model/file_names.h"
 
 namespace compactor {
 
@@ -49,6 +50,38 @@ void add_export_command(CLI::App& app, Action& action) {
   c->callback([cmd, &action] { action = [cmd] { return run_command(*cmd); }; });
 }
 
+void add_new_command(CLI::App& app, Action& action) {
+  auto cmd = std::make_shared<Command>();
+  cmd->mode = Mode::kNew;
+  CLI::App* c = add_command(
+      app, "new",
+      {"compactor new NAME [--train TRAIN] [--dir DIR] [--json]",
+       "Writes a small scenario to start from: NAME_linea.txt, a line of 20 km with a\n"
+       "kilometre progressive, curves, gradients, a tunnel, speed boards and a direction\n"
+       "board, and NAME_TRAIN-.txt, a service with speed limits, four stations (two of them\n"
+       "timed), a slowdown and block signals. Every row ends with a comment saying what it\n"
+       "is. The two compile with no fault and no warning, and compile, check and view take\n"
+       "the names NAME and TRAIN from the file names. Existing files are never overwritten:\n"
+       "when either file exists nothing is written and the exit status is 2.",
+       "  compactor new Valmora                       # Valmora_linea.txt, \"Valmora_ES 2718-.txt\"\n"
+       "  compactor new Valmora --train \"R 123\" --dir mine\n"
+       "  compactor check Valmora_linea.txt \"Valmora_ES 2718-.txt\" -Wall"});
+  c->add_option("NAME", cmd->names.scenario, "the scenario name, which names both files")
+      ->required()
+      ->type_name("")
+      ->check([](const std::string& name) {
+        return is_valid_name(name) ? std::string() : "NAME \"" + name + "\" cannot name a file";
+      });
+  c->add_option("--train", cmd->names.train, "the train name (default \"ES 2718\")")
+      ->type_name("TRAIN")
+      ->check([](const std::string& name) {
+        return is_valid_name(name) ? std::string() : "--train \"" + name + "\" cannot name a file";
+      });
+  add_dir_option(c, cmd->dir, "where the two files go, made when missing (default: the current directory)");
+  add_json_flag(c, cmd->json);
+  c->callback([cmd, &action] { action = [cmd] { return run_command(*cmd); }; });
+}
+
 void add_compile_command(CLI::App& app, Action& action) {
   auto cmd = std::make_shared<Command>();
   cmd->mode = Mode::kCompile;
@@ -60,7 +93,9 @@ void add_compile_command(CLI::App& app, Action& action) {
        "Compiles a line description and a service description into the three compiled files.\n"
        "The path file SCENARIO_linea.dat, the table file SCENARIO_TRAIN.sim and the track\n"
        "file SCENARIO_TRAIN.dat are written into DIR, each replaced atomically. The sources\n"
-       "are only read. Faults in the sources do not stop the compile: each is shown as\n"
+       "are only read. Names not given come from the file names when they are\n"
+       "SCENARIO_linea.txt and SCENARIO_TRAIN-.txt; else the defaults, said in a note.\n"
+       "DIR is made when missing. Faults in the sources do not stop the compile: each is shown as\n"
        "FILE:LINE:COL: error CODE: MESSAGE, and the exit status is 1. A line description that\n"
        "never sized the track, or a fatal error of the model, writes nothing (status 2).\n"
        "Warnings (FILE:LINE:COL: warning: MESSAGE [-WNAME]) change nothing that is written\n"
@@ -83,8 +118,17 @@ void add_compile_command(CLI::App& app, Action& action) {
   add_json_flag(c, cmd->json);
   auto colour = std::make_shared<ColourChoice>(ColourChoice::kAuto);
   add_diagnostic_options(c, *cmd, *colour);
-  c->callback([cmd, colour, &action] {
+  c->callback([cmd, c, colour, &action] {
     check_warning_flags(*cmd, *colour);
+    const GivenNames given = given_names(c, cmd->names);
+    const file_names::ChosenNames chosen =
+        file_names::choose(cmd->line_source, cmd->service_source, given.scenario, given.train);
+    cmd->names = chosen.names;
+    if (!chosen.from_files && (!given.scenario || !given.train)) {
+      cmd->names_note = "note: the file names are not SCENARIO_linea.txt and SCENARIO_TRAIN-.txt: compiled as "
+                        "scenario \"" + cmd->names.scenario + "\", train \"" + cmd->names.train +
+                        "\" (--scenario and --train name them)";
+    }
     action = [cmd] { return run_command(*cmd); };
   });
 }

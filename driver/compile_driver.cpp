@@ -31,6 +31,7 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
 
 void write_compiled_files(const Scenario& s, const std::string& dir,
                           std::vector<std::string>& written) {
+  make_directories(dir);
   auto write = [&](const std::string& name, void (*writer)(const Scenario&, ByteSink&)) {
     replace_file(platform::join(dir, name), [&](ByteSink& out) { writer(s, out); });
     written.push_back(name);

@@ -40,8 +40,8 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
                               const std::string& dir, const SourceCleanup& cleanup = {},
                               WarningSink* warnings = nullptr, const WriteGate& gate = {});
 
-// Writes the compiled files of `s` into `dir` (the path file only when its
-// keep-path flag is set), each replaced atomically, and appends their names
+// Writes the compiled files of `s` into `dir`, made first when missing (the
+// path file only when its keep-path flag is set), each replaced atomically, and appends their names
 // to `written` as each is done. Throws FileError.
 void write_compiled_files(const Scenario& s, const std::string& dir,
                           std::vector<std::string>& written);

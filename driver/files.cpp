@@ -183,4 +183,18 @@ void remove_file(const std::string& path) {
   }
 }
 
+void make_directories(const std::string& dir) {
+  if (dir.empty()) return;
+  std::error_code ec;
+  if (fs::is_directory(fs::path(dir), ec)) return;
+  fs::create_directories(fs::path(dir), ec);
+  if (ec) throw FileError(dir, "cannot create the directory: " + ec.message());
+}
+
+void write_text_file(const std::string& dir, const TextFile& file) {
+  make_directories(dir);
+  replace_file(platform::join(dir, file.name),
+               [&](ByteSink& out) { out.write(file.bytes.data(), file.bytes.size()); });
+}
+
 }  // namespace compactor

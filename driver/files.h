@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/row_table.h"
 #include "model/byte_sink.h"
 
 namespace compactor {
@@ -60,6 +61,16 @@ class FileBytes {
 FileBytes read_file_bytes(const std::string& path);
 
 bool file_exists(const std::string& path);
+
+// Creates the directory `dir` and its parents where they are missing; an
+// existing directory (or an empty name, the current one) is left as it is.
+// Throws FileError when it cannot be made.
+void make_directories(const std::string& dir);
+
+// Creates `dir` as make_directories does and replaces the file `file.name`
+// in it with `file.bytes`: the one writer of the texts the program makes (the
+// built-in sources, the crew documents, a new scenario). Throws FileError.
+void write_text_file(const std::string& dir, const TextFile& file);
 
 // Deletes the file; a missing file is no failure.
 void remove_file(const std::string& path);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "driver/row_table.h"
 #include "driver/scratch_dir.h"
 
 namespace compactor {
@@ -61,12 +60,6 @@ TEST_F(FilesTest, AMissingDirectoryIsAFileError) {
   EXPECT_THROW(replace_file(path("no/f"), [](ByteSink&) {}), FileError);
   EXPECT_THROW(read_file(path("missing")), FileError);
   EXPECT_THROW(read_file(dir_.string()), FileError);
-}
-
-TEST(RowTableTest, WritesRowsUpToTheEndMarkerWithCrLf) {
-  const RowTable rows = {"a", "", "b  ", std::string(kEndMarker), "never"};
-  EXPECT_EQ(render_rows(rows), "a\r\n\r\nb  \r\n");
-  EXPECT_EQ(render_rows({std::string(kEndMarker)}), "");
 }
 
 }  // namespace

@@ -190,8 +190,34 @@ int run_inspect(const InspectOptions& o) {
   return trouble ? kExitStopped : kExitClean;
 }
 
-int run_diff(const DiffOptions& o) {
+Names names_in_folder(const std::string& dir, const std::optional<std::string>& scenario,
+                      const std::optional<std::string>& train) {
+  Names names;
+  std::vector<std::string> files;
   std::error_code ec;
+  for (fs::directory_iterator it(fs::path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    files.push_back(it->path().filename().string());
+  }
+  std::vector<Names> found = file_names::compiled_scenarios(files);
+  std::erase_if(found, [&](const Names& n) {
+    return (scenario && n.scenario != *scenario) || (train && n.train != *train);
+  });
+  if (found.size() == 1) names = found.front();
+  if (scenario) names.scenario = *scenario;
+  if (train) names.train = *train;
+  return names;
+}
+
+int run_diff(const DiffOptions& given) {
+  DiffOptions o = given;
+  std::error_code ec;
+  if (fs::is_directory(o.a, ec) && fs::is_directory(o.b, ec)) {
+    o.names = names_in_folder(o.a, given.scenario, given.train);
+    const Names b = names_in_folder(o.b, given.scenario_b ? given.scenario_b : given.scenario,
+                                    given.train_b ? given.train_b : given.train);
+    if (!o.scenario_b && b.scenario != o.names.scenario) o.scenario_b = b.scenario;
+    if (!o.train_b && b.train != o.names.train) o.train_b = b.train;
+  }
   for (const std::string* side : {&o.a, &o.b}) {
     if (!fs::exists(*side, ec)) {
       std::fprintf(stderr, "compactor: %s: no such file or directory\n", side->c_str());
@@ -324,7 +350,8 @@ void add_diff_command(CLI::App& app, Action& action) {
        "                    [--json]",
        "Compares two compiled scenarios field by field and prints every difference.\n"
        "A and B are two directories holding compiled files, named by --scenario and --train\n"
-       "(B's by --scenario-b and --train-b where they differ), or two files of one kind.\n"
+       "(B's by --scenario-b and --train-b where they differ; a name not given is that of\n"
+       "the one scenario in the directory, when it holds exactly one), or two files of one kind.\n"
        "Each changed track cell field, table entry field, and a summary of the path are\n"
        "listed; a file on one side only is a difference. The exit status is that of\n"
        "cmp(1): 0 the same, 1 different, 2 a file that cannot be read or decoded.",
@@ -348,7 +375,12 @@ void add_diff_command(CLI::App& app, Action& action) {
       ->type_name("NAME")
       ->check(name_check("--train-b"));
   c->add_flag("--json", o->json, "the differences as one JSON object");
-  c->callback([o, &action] { action = [o] { return run_diff(*o); }; });
+  c->callback([o, c, &action] {
+    const GivenNames given = given_names(c, o->names);
+    o->scenario = given.scenario;
+    o->train = given.train;
+    action = [o] { return run_diff(*o); };
+  });
 }
 
 }  // namespace compactor

@@ -35,6 +35,8 @@ struct DiffOptions {
   std::string a, b;  // two directories, or two files of the same kind
   Names names;       // A's names, and B's unless these are given:
   std::optional<std::string> scenario_b, train_b;
+  // Which of A's names were given; the others are found in the folders.
+  std::optional<std::string> scenario, train;
   bool json = false;
 };
 
@@ -42,6 +44,12 @@ struct DiffOptions {
 // read through the decoder; nothing, after saying why on standard error,
 // when one of them cannot be read or decoded.
 std::optional<Scenario> load_compiled_scenario(const std::string& dir, const Names& names);
+
+// The names of the compiled files in `dir`: a name given wins; the others are
+// those of the one scenario in the folder that agrees with the given ones,
+// or the defaults when there is none or more than one.
+Names names_in_folder(const std::string& dir, const std::optional<std::string>& scenario,
+                      const std::optional<std::string>& train);
 
 int run_inspect(const InspectOptions& options);
 int run_diff(const DiffOptions& options);

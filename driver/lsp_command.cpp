@@ -19,8 +19,10 @@ void add_lsp_command(CLI::App& app, Action& action) {
        "An editor starts it: faults appear as the sources are typed, hover shows what a row\n"
        "placed in the compiled model, inlay hints show the kilometre of every position,\n"
        "and formatting lays rows out as fmt does. A service description compiles with the\n"
-       "one line description in its folder (the open one, else the file on disk). Nothing\n"
-       "is written to disk.",
+       "one line description in its folder (the open one, else the file on disk), under the\n"
+       "names of the file names (SCENARIO_linea.txt, SCENARIO_TRAIN-.txt) unless the settings\n"
+       "give them. Sources are read as Windows-1252, as compile reads them. Nothing is\n"
+       "written to disk.",
        "  compactor lsp     # started by an editor, see editors/"});
   c->callback([&action] { action = [] { return lsp::serve_stdio(); }; });
 }

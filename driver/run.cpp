@@ -14,6 +14,7 @@
 #include "model/file_names.h"
 #include "sources/line_description.h"
 #include "sources/service_description.h"
+#include "sources/starter.h"
 
 namespace compactor {
 namespace {
@@ -139,18 +140,18 @@ std::string output_dir(const Command& cmd, const std::string& fallback) {
   return cmd.dir ? *cmd.dir : fallback;
 }
 
-// Writes the two sources and the three crew documents, in the run's order.
-void write_texts(const std::string& dir, const Names& names, Outcome& outcome) {
-  dati_linea(dir, names);
-  outcome.wrote(file_names::line_source(names));
-  dati_treno(dir, names);
-  outcome.wrote(file_names::service_source(names));
-  dati_note(dir, names);
-  outcome.wrote(file_names::notes(names));
-  dati_rallentamenti(dir, names);
-  outcome.wrote(file_names::slowdown_order(names));
-  dati_scheda(dir, names);
-  outcome.wrote(file_names::train_sheet(names));
+// Writes the texts into `dir` in the order given: the one writer of the
+// texts the program makes.
+void write_texts(const std::string& dir, const std::vector<TextFile>& files, Outcome& outcome) {
+  for (const TextFile& file : files) {
+    write_text_file(dir, file);
+    outcome.wrote(file.name);
+  }
+}
+
+// The two built-in sources and the three crew documents, in the run's order.
+std::vector<TextFile> built_in_texts(const Names& names) {
+  return {dati_linea(names), dati_treno(names), dati_note(names), dati_rallentamenti(names), dati_scheda(names)};
 }
 
 // What ends a run whose compile could not write its files.
@@ -165,7 +166,7 @@ int built_in_run(const Command& cmd) {
   const Names names;
   platform::show_waiting(kApplicationTitle);
   try {
-    write_texts(dir, names, outcome);
+    write_texts(dir, built_in_texts(names), outcome);
     const std::string line_name = file_names::line_source(names);
     const std::string service_name = file_names::service_source(names);
     const std::string line_path = platform::join(dir, line_name);
@@ -198,7 +199,30 @@ int built_in_run(const Command& cmd) {
 int export_run(const Command& cmd) {
   Outcome outcome(cmd.json);
   try {
-    write_texts(output_dir(cmd, "."), cmd.names, outcome);
+    write_texts(output_dir(cmd, "."), built_in_texts(cmd.names), outcome);
+  } catch (const FileError& e) {
+    return outcome.stop(e.what());
+  }
+  return outcome.finish();
+}
+
+// new: the starter sources, never over an existing file.
+int new_run(const Command& cmd) {
+  Outcome outcome(cmd.json);
+  const std::string dir = output_dir(cmd, ".");
+  const std::vector<TextFile> files = {starter_line(cmd.names), starter_service(cmd.names)};
+  std::vector<std::string> existing;
+  for (const TextFile& file : files) {
+    const std::string path = platform::join(dir, file.name);
+    if (file_exists(path)) existing.push_back(cmd.dir ? path : file.name);
+  }
+  if (!existing.empty()) {
+    std::string reason = existing.size() == 1 ? "not overwriting " : "not overwriting these files: ";
+    for (size_t i = 0; i < existing.size(); ++i) reason += (i ? ", " : "") + existing[i];
+    return outcome.stop(reason);
+  }
+  try {
+    write_texts(dir, files, outcome);
   } catch (const FileError& e) {
     return outcome.stop(e.what());
   }
@@ -207,6 +231,7 @@ int export_run(const Command& cmd) {
 
 int compile_run(const Command& cmd) {
   Outcome outcome(cmd);
+  if (!cmd.names_note.empty() && !cmd.json) std::fprintf(stderr, "compactor: %s\n", cmd.names_note.c_str());
   try {
     Sources sources;
     sources.line = SourceText{cmd.line_source, read_file(cmd.line_source)};
@@ -265,6 +290,7 @@ int run_command(const Command& cmd) {
   switch (cmd.mode) {
     case Mode::kBuiltIn: return built_in_run(cmd);
     case Mode::kExport: return export_run(cmd);
+    case Mode::kNew: return new_run(cmd);
     case Mode::kCompile: return compile_run(cmd);
     case Mode::kCheck: return check_run(cmd);
   }

@@ -1,6 +1,6 @@
 // The run sequence: the built-in run (write the sources and the crew
-// documents, compile, write the compiled files), export, and compile of a
-// user's sources. Each returns the process exit status:
+// documents, compile, write the compiled files), export, new (the starter
+// sources), and compile of a user's sources. Each returns the process exit status:
 //   0  compiled files written, error code 0 (check: nothing found)
 //   1  compiled files written, error code not 0, or warnings under -Werror
 //      (check: a fault found, or a warning under -Werror); compile --strict:
@@ -18,7 +18,7 @@
 
 namespace compactor {
 
-enum class Mode { kBuiltIn, kExport, kCompile, kCheck };
+enum class Mode { kBuiltIn, kExport, kCompile, kCheck, kNew };
 
 // The built-in run, export and compile, as their command lines give them.
 struct Command {
@@ -27,6 +27,9 @@ struct Command {
   std::string line_source;
   std::string service_source;
   Names names;
+  // compile: said on standard error when the names are the defaults because
+  // none was given and the file names do not give them.
+  std::string names_note;
   bool keep_path = true;
   bool json = false;
   // compile and check: the -W flags as given, and what they mean.

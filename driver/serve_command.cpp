@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/cli.h"
+#include "model/file_names.h"
 
 namespace compactor {
 
@@ -45,7 +46,9 @@ void add_serve_command(CLI::App& app, Action& action) {
   c->add_flag("--poll", o->polling, "watch the files by polling, for drives that report no changes");
   auto colour = std::make_shared<ColourChoice>(ColourChoice::kAuto);
   add_colour_option(c, *colour);
-  c->callback([o, write_dir, warning_flags, colour, &action] {
+  c->callback([o, c, write_dir, warning_flags, colour, &action] {
+    const GivenNames given = given_names(c, o->names);
+    o->names = file_names::choose(o->line_source, o->service_source, given.scenario, given.train).names;
     if (std::optional<std::string> error = apply_warning_flags(*warning_flags, o->warnings)) {
       throw CLI::ValidationError("-W", *error);
     }

@@ -12,6 +12,7 @@
 #include "driver/platform.h"
 #include "driver/report.h"
 #include "driver/run.h"
+#include "model/file_names.h"
 #include "pipeline/compile.h"
 #include "view/items.h"
 #include "view/view.h"
@@ -28,6 +29,7 @@ struct ViewCommand {
   std::optional<std::string> svg_dir;
   std::optional<std::string> compiled_dir;  // --compiled: draw from compiled files
   Names names;
+  GivenNames given;  // --compiled: the names given, the others found in the folder
   bool open = false;
   bool json = false;
   ColourChoice colour_choice = ColourChoice::kAuto;
@@ -70,10 +72,12 @@ void write_text_file(const std::string& path, const std::string& text) {
 void write_view(const ViewCommand& cmd, const view::ViewParts& parts, std::vector<std::string>& written) {
   const std::string base = cmd.names.scenario + "_" + cmd.names.train;
   const std::string dir = cmd.dir ? *cmd.dir : ".";
+  make_directories(dir);
   const std::string page_path = platform::join(dir, base + ".html");
   replace_file(page_path, [&](ByteSink& out) { view::write_page(parts, out); });
   written.push_back(base + ".html");
   if (cmd.svg_dir) {
+    make_directories(*cmd.svg_dir);
     write_text_file(platform::join(*cmd.svg_dir, base + "_plan.svg"), view::standalone_svg(parts.plan));
     written.push_back(base + "_plan.svg");
     write_text_file(platform::join(*cmd.svg_dir, base + "_profile.svg"), view::standalone_svg(parts.profile));
@@ -87,7 +91,9 @@ void write_view(const ViewCommand& cmd, const view::ViewParts& parts, std::vecto
 
 // view --compiled: the page of the compiled files in a directory, with no
 // source rows. 0 written, 2 a file that cannot be read, decoded or written.
-int view_compiled_run(const ViewCommand& cmd) {
+int view_compiled_run(const ViewCommand& given_cmd) {
+  ViewCommand cmd = given_cmd;
+  cmd.names = names_in_folder(*cmd.compiled_dir, cmd.given.scenario, cmd.given.train);
   RunReport report;
   const std::optional<Scenario> s = load_compiled_scenario(*cmd.compiled_dir, cmd.names);
   if (!s) {
@@ -200,7 +206,9 @@ void add_view_command(CLI::App& app, Action& action) {
        "faults and the warnings are drawn where they lie. The diagnostics, the -W flags and\n"
        "the exit status are those of compile.\n"
        "With --compiled, the same page is drawn from the compiled files in DIR (read back\n"
-       "as inspect reads them), without source rows; it exits 2 when a file cannot be read.",
+       "as inspect reads them), without source rows; it exits 2 when a file cannot be read.\n"
+       "Names not given come from the sources' file names (SCENARIO_linea.txt and\n"
+       "SCENARIO_TRAIN-.txt), or with --compiled from the one scenario in DIR.",
        "  compactor view line.txt svc.txt --open        # write the page and show it\n"
        "  compactor view line.txt svc.txt --svg pics    # also the plan and the profile as SVG\n"
        "  compactor view --compiled out --dir pages     # the page of the files compiled into out/"});
@@ -223,7 +231,7 @@ void add_view_command(CLI::App& app, Action& action) {
   add_strict_flag(c, cmd->warnings.strict);
   add_json_flag(c, cmd->json);
   add_colour_option(c, cmd->colour_choice);
-  c->callback([cmd, &action] {
+  c->callback([cmd, c, &action] {
     const bool sources = !cmd->line_source.empty() || !cmd->service_source.empty();
     if (cmd->compiled_dir && sources) {
       throw CLI::ValidationError("--compiled", "draws compiled files: give no LINE or SERVICE with it");
@@ -240,6 +248,12 @@ void add_view_command(CLI::App& app, Action& action) {
     cmd->colour = colour_wanted(cmd->colour_choice);
     if (std::optional<std::string> error = apply_warning_flags(cmd->warning_flags, cmd->warnings)) {
       throw CLI::ValidationError("-W", *error);
+    }
+    const GivenNames given = given_names(c, cmd->names);
+    if (!cmd->compiled_dir) {
+      cmd->names = file_names::choose(cmd->line_source, cmd->service_source, given.scenario, given.train).names;
+    } else {
+      cmd->given = given;
     }
     action = [cmd] { return view_run(*cmd); };
   });

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "driver/scratch_dir.h"
 #include "format/row_layout.h"
 #include "fuzz/fuzz_input.h"

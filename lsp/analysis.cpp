@@ -5,6 +5,7 @@
 
 #include "compiler/rounding.h"
 #include "compiler/language.h"
+#include "documents/windows1252.h"
 #include "format/format.h"
 #include "lsp/text.h"
 
@@ -197,10 +198,12 @@ Analysis analyse(std::string line_uri, std::string line_text, std::string servic
   a.line_text = std::move(line_text);
   a.service_uri = std::move(service_uri);
   a.service_text = std::move(service_text);
+  // The compiler reads what the files hold: the documents' text in
+  // Windows-1252, the sources' code page.
   Sources sources;
-  sources.line = SourceText{a.line_uri, a.line_text};
+  sources.line = SourceText{a.line_uri, source_bytes(a.line_text)};
   sources.service = SourceText{a.service_uri.empty() ? std::string("(no service description)") : a.service_uri,
-                               a.service_text};
+                               source_bytes(a.service_text)};
   WarningSink sink;
   sink.enabled = flags.enabled;
   a.run = compile_scenario(keep_path ? 1 : 0, names, sources, &a.origins, &sink);
@@ -251,7 +254,9 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
     const std::string_view text = lines[static_cast<size_t>(n)];
     size_t from = 0;
     if (column1 > 0) {
-      from = static_cast<size_t>(column1 - 1);
+      // The compiler counts bytes of the Windows-1252 text, one a character:
+      // the character's place in the document's UTF-8 line.
+      from = byte_column(text, column1 - 1);
     } else {
       while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
     }
@@ -266,12 +271,12 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
     for (const Note& note : notes) {
       if (note.line > 0 && known_uri(note.file)) {
         related.push_back({{"location", {{"uri", note.file}, {"range", range_at(note.file, note.line, note.column)}}},
-                           {"message", note.message}});
+                           {"message", windows1252_to_utf8(note.message)}});
       } else {
-        message += "\nnote: " + note.message;
+        message += "\nnote: " + windows1252_to_utf8(note.message);
       }
     }
-    for (const std::string& h : help) message += "\nhelp: " + h;
+    for (const std::string& h : help) message += "\nhelp: " + windows1252_to_utf8(h);
     d["message"] = message;
     if (!related.empty()) d["relatedInformation"] = std::move(related);
     return d;
@@ -316,7 +321,7 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
         }
       }
     }
-    std::string message = d.message;
+    std::string message = windows1252_to_utf8(d.message);
     if (d.position) message += " (at " + std::to_string(*d.position) + " m, " + kilometre(s, *d.position) + ")";
     out[uri].push_back(with_notes({{"range", line > 0 ? range_at(uri, line, column) : range(0, 0, 0)},
                                    {"severity", 1},
@@ -331,7 +336,7 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
                                    {"severity", a.werror ? 1 : 2},
                                    {"code", "-W" + w.name},
                                    {"source", "compactor"},
-                                   {"message", w.message}},
+                                   {"message", windows1252_to_utf8(w.message)}},
                                   w.notes, w.help));
   }
   if (a.run.fatal_number) {
@@ -404,7 +409,7 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
     if (!same_row(a->origins.entries[static_cast<size_t>(e)], uri, line)) continue;
     const TableEntry& t = s->table[static_cast<size_t>(e)];
     if (described.id == language::RowId::kStation) {
-      placed_md += "\n- station " + t.text + " (table entry " + std::to_string(e) + "): type " +
+      placed_md += "\n- station " + windows1252_to_utf8(t.text) + " (table entry " + std::to_string(e) + "): type " +
                    std::to_string(t.kind) + ", platform " + std::to_string(t.long1) + " to " +
                    std::to_string(t.long2) + " m (" + kilometre(*s, t.long1) + " to " +
                    kilometre(*s, t.long2) + "), " +
@@ -418,8 +423,8 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
                    std::to_string(t.byte2) + ", byte3 " + std::to_string(t.byte3) + ", byte4 " +
                    std::to_string(t.byte4) + ", long4 " + std::to_string(t.long4);
     } else {
-      placed_md += "\n- board text \"" + t.text + "\" (table entry " + std::to_string(e) + ")";
-      stored_md += "\n- table entry " + std::to_string(e) + ": text " + t.text;
+      placed_md += "\n- board text \"" + windows1252_to_utf8(t.text) + "\" (table entry " + std::to_string(e) + ")";
+      stored_md += "\n- table entry " + std::to_string(e) + ": text " + windows1252_to_utf8(t.text);
     }
   }
   for (size_t n = 1; n < a->origins.tunnels.size(); ++n) {

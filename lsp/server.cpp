@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lsp/text.h"
+#include "model/file_names.h"
 
 namespace compactor::lsp {
 namespace {
@@ -238,8 +239,13 @@ void Server::apply_settings(const json& options) {
       settings_.line.reset();
     }
   }
-  if (options.contains("scenario") && options["scenario"].is_string()) settings_.names.scenario = options["scenario"];
-  if (options.contains("train") && options["train"].is_string()) settings_.names.train = options["train"];
+  // A name empty or null: none given, from the file names again.
+  for (auto [key, into] : {std::pair{"scenario", &settings_.scenario}, std::pair{"train", &settings_.train}}) {
+    if (!options.contains(key)) continue;
+    const json& v = options[key];
+    if (v.is_string() && !v.get<std::string>().empty()) *into = v.get<std::string>();
+    else if (v.is_null() || v.is_string()) into->reset();
+  }
   if (options.contains("keepPath") && options["keepPath"].is_boolean()) settings_.keep_path = options["keepPath"];
   if (options.contains("warnings") && options["warnings"].is_array()) {
     std::vector<std::string> values;
@@ -317,6 +323,12 @@ std::optional<Server::LineChoice> Server::line_for(const std::string& service_ur
   return std::nullopt;
 }
 
+Names Server::names_of(const std::string& line_uri, const std::string& service_uri) const {
+  const std::string line = uri_to_path(line_uri).value_or("");
+  const std::string service = uri_to_path(service_uri).value_or("");
+  return file_names::choose(line, service, settings_.scenario, settings_.train).names;
+}
+
 void Server::refresh() {
   analyses_.clear();
   pairing_problems_.clear();
@@ -330,12 +342,12 @@ void Server::refresh() {
       continue;
     }
     paired_lines.insert(line->uri);
-    analyses_.emplace(uri, analyse(line->uri, line->text, uri, doc.text, settings_.names, settings_.keep_path,
-                                     settings_.warnings));
+    analyses_.emplace(uri, analyse(line->uri, line->text, uri, doc.text, names_of(line->uri, uri),
+                                     settings_.keep_path, settings_.warnings));
   }
   for (const auto& [uri, doc] : documents_) {
     if (source_kind(doc.text) != format::SourceKind::kLine || paired_lines.count(uri)) continue;
-    analyses_.emplace(uri, analyse(uri, doc.text, "", "", settings_.names, settings_.keep_path, settings_.warnings));
+    analyses_.emplace(uri, analyse(uri, doc.text, "", "", names_of(uri, ""), settings_.keep_path, settings_.warnings));
   }
 
   // Every document's diagnostics, each once.

@@ -38,7 +38,10 @@ class Disk {
 
 struct Settings {
   std::optional<std::string> line;  // the line description to pair with, a path or file URI
-  Names names;
+  // The names given in the settings; a name not given is taken from the file
+  // names of the pair (SCENARIO_linea.txt, SCENARIO_TRAIN-.txt), else the
+  // default.
+  std::optional<std::string> scenario, train;
   bool keep_path = true;
   // As the -W flags give them: "all", "no-unknown-key", "error", ...
   WarningFlags warnings;
@@ -55,6 +58,9 @@ class Server {
   bool exit_requested() const { return exit_requested_; }
   // 0 after shutdown then exit, 1 for an exit without shutdown.
   int exit_status() const { return shutdown_ ? 0 : 1; }
+
+  // The names a pair of documents compiles under (see Settings).
+  Names names_of(const std::string& line_uri, const std::string& service_uri) const;
 
  private:
   struct Document {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "lsp/framing.h"
 #include "lsp/text.h"
 #include "sources/line_description.h"
@@ -279,7 +279,11 @@ TEST(LspText, ColumnsAndUris) {
   EXPECT_EQ(path_to_uri("/tmp/a b/x-.txt"), "file:///tmp/a%20b/x-.txt");
   EXPECT_EQ(uri_to_path(path_to_uri("/t/%/é")), "/t/%/é");
   EXPECT_EQ(as_document_text("CITT\xc0"), "CITT\xc3\x80");       // Windows-1252
-  EXPECT_EQ(as_document_text("CITT\xc3\x80"), "CITT\xc3\x80");  // UTF-8 as it is
+  // UTF-8 read as Windows-1252 too, as the compiler reads it: "CITTÃ€".
+  EXPECT_EQ(as_document_text("CITT\xc3\x80"), "CITT\xc3\x83\xe2\x82\xac");
+  // And back to the file's bytes; what Windows-1252 has not becomes "?".
+  EXPECT_EQ(source_bytes("CITT\xc3\x83\xe2\x82\xac"), "CITT\xc3\x80");
+  EXPECT_EQ(source_bytes("CITT\xc3\x80 \xe2\x86\x92"), "CITT\xc0 ?");
 }
 
 TEST(LspInlayHints, TheKilometreOfEveryPosition) {
@@ -323,6 +327,70 @@ TEST(LspWarnings, TheSettingsTurnWarningsOnOffOrIntoErrors) {
     }
     EXPECT_EQ(severity, c.severity) << c.warnings.dump() << list.dump();
   }
+}
+
+}  // namespace
+}  // namespace compactor::lsp
+
+namespace compactor::lsp {
+namespace {
+
+// A service saved as UTF-8 with the station "CÒLLE": the editor shows what
+// the compiled table holds ("CÃ’LLE"), the warning says so, and the hover
+// shows the name as the table holds it.
+TEST(LspEncoding, TheEditorAndTheCompiledFilesShowTheSameText) {
+  std::string file = kService;
+  const size_t at = file.find("SAN FELICE");
+  ASSERT_NE(at, std::string::npos);
+  file.replace(at, 10, "C\xc3\x92LLE");
+  const std::string document = as_document_text(file);
+  const std::string shown = "C\xc3\x83\xe2\x80\x99LLE";  // "CÃ’LLE" in UTF-8
+  ASSERT_NE(document.find(shown), std::string::npos);
+
+  Session s;
+  s.disk.files["/d/line.txt"] = kLine;
+  auto out = published(s.send(open("file:///d/svc.txt", document)));
+  const json* warning = nullptr;
+  for (const json& d : out["file:///d/svc.txt"]) {
+    if (d["code"] == "-Wencoding") warning = &d;
+  }
+  ASSERT_NE(warning, nullptr) << out["file:///d/svc.txt"].dump();
+  EXPECT_NE((*warning)["message"].get<std::string>().find("\"C\xc3\x92LLE\" is compiled as \"" + shown + "\""),
+            std::string::npos)
+      << (*warning)["message"];
+  // The range starts at the name's first character beyond ASCII (after its
+  // "C"), counted in the editor's UTF-16 units.
+  const std::vector<std::string_view> lines = text_lines(document);
+  int row = 0;
+  while (lines[static_cast<size_t>(row)].find(shown) == std::string_view::npos) ++row;
+  EXPECT_EQ((*warning)["range"]["start"]["line"], row);
+  EXPECT_EQ((*warning)["range"]["start"]["character"], static_cast<int>(lines[static_cast<size_t>(row)].find(shown)) + 1);
+
+  const Analysis a = analyse("file:///d/line.txt", kLine, "file:///d/svc.txt", document, Names{}, true);
+  EXPECT_EQ(a.run.scenario.table[2].text, "C\xc3\x92LLE");  // the file's bytes, as compile stores them
+  const json h = hover(&a, "file:///d/svc.txt", document, row, 2);
+  EXPECT_NE(h.dump().find("station " + shown), std::string::npos) << h.dump();
+}
+
+}  // namespace
+}  // namespace compactor::lsp
+
+namespace compactor::lsp {
+namespace {
+
+// The names come from the file names of the pair unless the settings give
+// them, each on its own; an empty setting gives the name back to the files.
+TEST(LspNames, ThePairsFileNamesNameTheScenarioUnlessTheSettingsDo) {
+  Session s;
+  const auto names = [&] { return s.server.names_of("file:///d/Valmora_linea.txt", "file:///d/Valmora_R%20123-.txt"); };
+  EXPECT_EQ(names().scenario, "Valmora");
+  EXPECT_EQ(names().train, "R 123");
+  EXPECT_EQ(s.server.names_of("file:///d/line.txt", "file:///d/svc.txt").scenario, Names{}.scenario);
+  s.send(notice("workspace/didChangeConfiguration", {{"settings", {{"compactor", {{"train", "X"}}}}}}));
+  EXPECT_EQ(names().scenario, "Valmora");
+  EXPECT_EQ(names().train, "X");
+  s.send(notice("workspace/didChangeConfiguration", {{"settings", {{"compactor", {{"train", ""}}}}}}));
+  EXPECT_EQ(names().train, "R 123");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "lsp/text.h"
 
+#include <algorithm>
+
 #include "documents/windows1252.h"
 #include "format/format.h"
 
@@ -57,8 +59,28 @@ size_t byte_column(std::string_view line, int utf16) {
   return i;
 }
 
-std::string as_document_text(std::string_view bytes) {
-  return utf8_or_windows1252(bytes);
+std::string as_document_text(std::string_view bytes) { return windows1252_to_utf8(bytes); }
+
+std::string source_bytes(std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n = sequence_length(static_cast<unsigned char>(text[i]));
+    if (n == 1 || !well_formed(text, i, n)) {
+      out += text[i++];
+      continue;
+    }
+    try {
+      out += to_windows1252(std::u8string_view(reinterpret_cast<const char8_t*>(text.data() + i), n));
+    } catch (const EncodingError&) {
+      out += '?';
+    }
+    i += n;
+  }
+  return out;
 }
 
 std::vector<std::string_view> text_lines(std::string_view text) {

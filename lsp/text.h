@@ -17,9 +17,15 @@ int utf16_column(std::string_view line, size_t byte_column);
 // The byte column of a UTF-16 column (clamped to the line).
 size_t byte_column(std::string_view line, int utf16);
 
-// A file's bytes as the documents of an editor hold them: UTF-8 as it is,
-// anything else read as Windows-1252, the sources' code page.
+// A file's bytes as the documents of an editor hold them: read as
+// Windows-1252, the sources' code page, as the compiler reads them (a file
+// saved as UTF-8 shows what the compiled files will hold: "CÃ’LLE").
 std::string as_document_text(std::string_view bytes);
+
+// A document's UTF-8 text as the file holds it: Windows-1252, one byte a
+// character; a character that Windows-1252 has not becomes "?", and a byte
+// that is not UTF-8 stays as it is.
+std::string source_bytes(std::string_view text);
 
 // The lines of a text, without their ends (as format::split_lines).
 std::vector<std::string_view> text_lines(std::string_view text);

@@ -1,9 +1,63 @@
 #include "pipeline/compile.h"
 
+#include <algorithm>
+
 #include "check/block_pass.h"
+#include "documents/windows1252.h"
 
 namespace compactor {
 namespace {
+
+// encoding: a source that is well-formed UTF-8 and holds other than ASCII was
+// most likely saved by an editor in UTF-8, while sources are read byte for
+// byte as Windows-1252. One warning for each line that holds such a
+// character, naming the field and what the compiled text holds for it. The
+// message is itself Windows-1252, as every message is.
+void encoding_warnings(const SourceText& source, WarningSink& sink) {
+  const std::string& text = source.text;
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || !is_utf8(text)) return;
+  size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view l(text.data() + start, end - start);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    const auto wide = std::find_if(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (wide != l.end()) {
+      const size_t at = static_cast<size_t>(wide - l.begin());
+      // The field around the character, without its blanks.
+      size_t from = l.rfind(',', at);
+      from = from == std::string_view::npos ? 0 : from + 1;
+      size_t to = l.find(',', at);
+      if (to == std::string_view::npos) to = l.size();
+      while (from < to && l[from] == ' ') ++from;
+      while (to > from && l[to - 1] == ' ') --to;
+      const std::string_view field = l.substr(from, to - from);
+      std::string written;
+      try {
+        written = to_windows1252(std::u8string_view(reinterpret_cast<const char8_t*>(field.data()), field.size()));
+      } catch (const EncodingError&) {
+        written.clear();
+      }
+      Warning w;
+      w.id = WarningName::kEncoding;
+      w.name = warning_name(w.id);
+      w.file = source.name;
+      w.line = line;
+      w.column = static_cast<int>(at) + 1;
+      w.message = "this source is UTF-8 but is read as Windows-1252: " +
+                  (written.empty() ? std::string("the text") : "\"" + written + "\"") + " is compiled as \"" +
+                  std::string(field) + "\"";
+      w.excerpt = make_excerpt(l, static_cast<int>(at));
+      Note save;
+      save.message = "save the file in Windows-1252 to keep the text as written";
+      w.notes.push_back(std::move(save));
+      sink.list.push_back(std::move(w));
+    }
+    start = end + 1;
+  }
+}
 
 // Notes for the block pass's diagnostics: the slowdown row they belong to,
 // and the signal row where one is involved.
@@ -44,6 +98,12 @@ CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources&
   s.keep_path = j;
   s.error_code = 0;
   s.reset_table();
+
+  if (warnings && warnings->wants(WarningName::kEncoding)) {
+    for (const std::optional<SourceText>* source : {&sources.line, &sources.service}) {
+      if (*source) encoding_warnings(**source, *warnings);
+    }
+  }
 
   Origins own;
   Origins& kept = origins ? *origins : own;

@@ -1,7 +1,7 @@
 // The whole compile in memory: resets the table, compiles the two sources,
 // runs the block pass and the reserved-field check and stamps the competition
 // codes. It touches no file; writing the compiled files is the caller's.
-// Depends on compiler/, check/ and model/.
+// Depends on compiler/, check/, documents/ (the code page) and model/.
 #pragma once
 
 #include <cstdint>

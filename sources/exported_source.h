@@ -1,29 +1,26 @@
-// Test support: a built-in source as its writer puts it in a file, read back
-// and split into sections (the rows under each header, headers in file order).
+// Test support: a built-in source as its writer makes it for its file, split
+// into sections (the rows under each header, headers in file order).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "driver/files.h"
-#include "driver/scratch_dir.h"
+#include "documents/row_table.h"
 #include "model/scenario.h"
 
 namespace compactor::testing {
 
-using SourceWriter = void (*)(const std::string& dir, const Names& names);
+using SourceWriter = TextFile (*)(const Names& names);
 
-// The bytes `writer` puts in `file`, written into a scratch directory.
+// The bytes `writer` makes for the built-in names, which it must put in the
+// file named `file`.
 inline std::string exported_bytes(SourceWriter writer, const std::string& file) {
-  const std::filesystem::path dir = scratch_dir("export");
-  writer(dir.string(), Names{});
-  std::string bytes = read_file((dir / file).string());
-  std::filesystem::remove_all(dir);
-  return bytes;
+  TextFile text = writer(Names{});
+  EXPECT_EQ(text.name, file);
+  return std::move(text.bytes);
 }
 
 using Sections = std::vector<std::pair<std::string, std::vector<std::string>>>;

@@ -1,6 +1,5 @@
 #include "sources/line_description.h"
 
-#include "driver/platform.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -180,8 +179,6 @@ const RowTable& line_description_rows() {
   return rows;
 }
 
-void dati_linea(const std::string& dir, const Names& names) {
-  write_rows(platform::join(dir, file_names::line_source(names)), line_description_rows());
-}
+TextFile dati_linea(const Names& names) { return {file_names::line_source(names), render_rows(line_description_rows())}; }
 
 }  // namespace compactor

@@ -1,9 +1,9 @@
-// The built-in line description (dati_linea): its row table and its writer.
+// The built-in line description (dati_linea): its row table and its text.
 #pragma once
 
 #include <string>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "model/scenario.h"
 
 namespace compactor {
@@ -11,7 +11,7 @@ namespace compactor {
 // The rows of the line description in file order, then the end marker.
 const RowTable& line_description_rows();
 
-// Writes the line description into `dir` under the scenario's name.
-void dati_linea(const std::string& dir, const Names& names);
+// The line description as its file holds it, named after the scenario (and train).
+TextFile dati_linea(const Names& names);
 
 }  // namespace compactor

@@ -13,7 +13,7 @@
 #include <set>
 #include <gtest/gtest.h>
 
-#include "driver/row_table_lines.h"
+#include "documents/row_table_lines.h"
 #include "sources/exported_source.h"
 #include "driver/scratch_dir.h"
 
@@ -128,7 +128,7 @@ TEST(LineDescription, AnExistingFileOfTheNameIsReplacedNotAppendedTo) {
     std::ofstream old(dir / kFile, std::ios::binary);
     old << std::string(20000, 'x') << "\r\n[fine]\r\n";
   }
-  dati_linea(dir.string(), names);
+  write_text_file(dir.string(), dati_linea(names));
   EXPECT_EQ(read_file((dir / kFile).string()), exported());
   fs::remove_all(dir);
 }

@@ -1,6 +1,5 @@
 #include "sources/service_description.h"
 
-#include "driver/platform.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -218,8 +217,6 @@ const RowTable& service_description_rows() {
   return rows;
 }
 
-void dati_treno(const std::string& dir, const Names& names) {
-  write_rows(platform::join(dir, file_names::service_source(names)), service_description_rows());
-}
+TextFile dati_treno(const Names& names) { return {file_names::service_source(names), render_rows(service_description_rows())}; }
 
 }  // namespace compactor

@@ -1,9 +1,9 @@
-// The built-in service description (dati_treno): its row table and its writer.
+// The built-in service description (dati_treno): its row table and its text.
 #pragma once
 
 #include <string>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "model/scenario.h"
 
 namespace compactor {
@@ -11,7 +11,7 @@ namespace compactor {
 // The rows of the service description in file order, then the end marker.
 const RowTable& service_description_rows();
 
-// Writes the service description into `dir` under the scenario's names.
-void dati_treno(const std::string& dir, const Names& names);
+// The service description as its file holds it, named after the scenario (and train).
+TextFile dati_treno(const Names& names);
 
 }  // namespace compactor

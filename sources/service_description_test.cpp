@@ -13,7 +13,7 @@
 #include <set>
 #include <gtest/gtest.h>
 
-#include "driver/row_table_lines.h"
+#include "documents/row_table_lines.h"
 #include "sources/exported_source.h"
 #include "driver/scratch_dir.h"
 
@@ -185,7 +185,7 @@ TEST(ServiceDescription, TheFileNameKeepsTheTrainNamesBlankAndAnOldFileIsReplace
     std::ofstream old(dir / kFile, std::ios::binary);
     old << std::string(30000, 'y') << "\r\n";
   }
-  dati_treno(dir.string(), names);
+  write_text_file(dir.string(), dati_treno(names));
   EXPECT_EQ(read_file((dir / kFile).string()), exported());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
   fs::remove_all(dir);

@@ -268,13 +268,16 @@ class FileFaults : public ::testing::Test {
   Scratch s;
 };
 
-TEST_F(FileFaults, AMissingOutputDirectoryStopsBeforeWriting) {
-  const Result r = s.run({"compile", "line.txt", "svc.txt", "--dir", "missing"});
+TEST_F(FileFaults, AMissingOutputDirectoryIsMadeAndOneThatCannotBeStopsBeforeWriting) {
+  const Result made = s.run({"compile", "line.txt", "svc.txt", "--dir", "missing/deeper"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(fs::exists(s / "missing/deeper/Lavena_Codrano2_linea.dat"));
+  // A plain file where a folder of the path should be.
+  spit(s / "plain", "x");
+  const Result r = s.run({"compile", "line.txt", "svc.txt", "--dir", "plain/sub"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("missing/Lavena_Codrano2_linea.dat: cannot create: No such file or directory"),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(s / "missing"));
+  EXPECT_NE(r.err.find("plain/sub: cannot create the directory"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(s / "plain"), "x");
 }
 
 TEST_F(FileFaults, AReadOnlyOutputDirectoryKeepsItsEarlierFiles) {

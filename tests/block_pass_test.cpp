@@ -36,7 +36,7 @@ TEST(BlockPassRun, DiagnosticsAreReportedAndTheFilesStillWritten) {
                           "rallentamento,  4950,    120,  200, 0,  0,  0\r\n[fine]\r\n");
   const Result human = s.run({"compile", "line.txt", "svc.txt"});
   EXPECT_EQ(human.status, 1);
-  EXPECT_EQ(human.err, kMissingRows +
+  EXPECT_EQ(human.err, kDefaultNamesNote + kMissingRows +
                        "error 12: no room for a speed reduction point in a window before a slowdown "
                        "start (at 5000 m)\n"
                        "svc.txt:5:1: note: the slowdown whose start is at cell 100, placed by this row\n"
@@ -63,7 +63,7 @@ TEST(BlockPassRun, ASlowdownStartingAtCell8MarksCell1AndEndsIn1250) {
   spit(s / "Lavena_Codrano2_ES 2718.sim", "earlier");
   const Result r = s.run({"compile", "line.txt", "svc.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, kMissingRows + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
+  EXPECT_EQ(r.err, kDefaultNamesNote + kMissingRows + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
   EXPECT_EQ(slurp(s / "Lavena_Codrano2_ES 2718.sim"), "earlier");
   EXPECT_FALSE(fs::exists(s / "Lavena_Codrano2_ES 2718.dat"));
   EXPECT_FALSE(fs::exists(s / "Lavena_Codrano2_linea.dat"));

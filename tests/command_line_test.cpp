@@ -48,7 +48,7 @@ TEST_F(Compile, GeneralRowsAloneGiveTheFullSizedFilesAndExitZero) {
   sources(kGeneralLine, kEmptyService);
   const Result r = compile();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, kMissingRows);
+  EXPECT_EQ(r.err, kDefaultNamesNote + kMissingRows);
   EXPECT_EQ(fs::file_size(s / kPathFile), 4959964u);
   EXPECT_EQ(fs::file_size(s / kTrackFile), 74415u);
   EXPECT_TRUE(fs::exists(s / kTableFile));
@@ -96,7 +96,7 @@ TEST_F(Compile, HumanDiagnosticShowsFileLineColumnACaretUnderTheFieldAndNotes) {
           "[fine]\r\n");
   const Result r = compile();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.err, kDefaultNamesNote +
             "svc.txt:3:14: error 16: signal on an occupied cell (at 17240 m)\n"
             "      segnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\n"
             "                 ^\n"
@@ -113,7 +113,7 @@ TEST_F(Compile, WarningsChangeNeitherTheFilesNorTheStatusUnlessWerror) {
   sources(kGeneralLine, service);
   const Result plain = compile({"--dir", "."});
   EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err,
+  EXPECT_EQ(plain.err, kDefaultNamesNote +
             "svc.txt:1:1: warning: the service has no clock row (\"orologio\"), no braked-mass row (\"percentuale "
             "massa frenata\"), no coaches row (\"numero vetture\") and no station row (\"stazione\"); the compiled "
             "files hold a clock starting at 00:00:00, a braked mass of 0 %, a train of 0 coaches and no station (and "
@@ -283,7 +283,7 @@ TEST_F(Compile, FatalReservedFieldEndsBeforeAnyFileIsTouched) {
       EXPECT_NE(r.out.find("\"fatal\": 1250"), std::string::npos) << r.out;
       EXPECT_NE(r.out.find("\"written\": []"), std::string::npos) << r.out;
     } else {
-      EXPECT_EQ(r.err, kMissingRows + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
+      EXPECT_EQ(r.err, kDefaultNamesNote + kMissingRows + "Lavena_Codrano2_ES 2718:  Errore n. 1250\n");
     }
     EXPECT_EQ(slurp(s / kTrackFile), "earlier");
     EXPECT_FALSE(fs::exists(s / kPathFile));

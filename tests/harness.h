@@ -45,6 +45,19 @@ inline std::string quote(const std::string& arg) {
   return q + "'";
 }
 
+// What compile says first when the sources' file names give no names and
+// none is given: the default names it used.
+inline const std::string kDefaultNamesNote =
+    "compactor: note: the file names are not SCENARIO_linea.txt and SCENARIO_TRAIN-.txt: compiled as scenario "
+    "\"Lavena_Codrano2\", train \"ES 2718\" (--scenario and --train name them)\n";
+
+// `err` without the note above, for comparing compile's diagnostics with
+// those of a command that names nothing (view, serve).
+inline std::string without_names_note(std::string err) {
+  if (err.compare(0, kDefaultNamesNote.size(), kDefaultNamesNote) == 0) err.erase(0, kDefaultNamesNote.size());
+  return err;
+}
+
 // A scratch directory of the running test, removed afterwards.
 class Scratch {
  public:

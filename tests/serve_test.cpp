@@ -369,7 +369,7 @@ TEST_F(Serve, ASaveByRenameIsCompiledAndSentToOpenStreams) {
   EXPECT_EQ(j["diagnostics"][0]["line"], 4);
   // On the terminal as compile prints it.
   fs::create_directory(s / "ref");
-  const std::string terminal = s.run({"compile", "line.txt", "svc.txt", "--dir", "ref"}).err;
+  const std::string terminal = without_names_note(s.run({"compile", "line.txt", "svc.txt", "--dir", "ref"}).err);
   EXPECT_NE(terminal.find("svc.txt:4:13: error 16: signal on an occupied cell (at 2010 m)\n"),
             std::string::npos) << terminal;
   for (const auto end = Clock::now() + 2s; err().find(terminal) == std::string::npos && Clock::now() < end;) {

@@ -109,7 +109,7 @@ TEST(ViewCommand, WritesOnlyThePageWithCompilesExitStatus) {
     const Result viewed = s.run(view);
     EXPECT_EQ(viewed.status, c.status) << viewed.err;
     EXPECT_EQ(viewed.status, compiled.status);
-    EXPECT_EQ(viewed.err, compiled.err);  // the same diagnostics
+    EXPECT_EQ(viewed.err, without_names_note(compiled.err));  // the same diagnostics
     EXPECT_EQ(files_in(s / "page"), std::vector<std::string>{kPage});
     const std::string page = slurp(s / "page" / kPage);
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);

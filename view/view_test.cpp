@@ -15,7 +15,7 @@
 
 #include "compiler/language.h"
 #include "compiler/test_sources.h"
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "pipeline/compile.h"
 #include "sources/line_description.h"
 #include "sources/service_description.h"

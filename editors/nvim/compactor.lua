@@ -3,6 +3,8 @@
 --   local compactor = dofile("/path/to/editors/nvim/compactor.lua")
 --   compactor.setup({ cmd = { "compactor", "lsp" } })
 --
+-- Sources named *_linea.txt and *-.txt are read and written as Windows-1252
+-- (cp1252), the sources' code page, as the compiler reads them.
 -- Sources are recognised by name (*_linea.txt, *-.txt) or by a first line
 -- "[generale]", and get the filetype "compactor". Each buffer of that type
 -- is attached to one server per folder. Diagnostics come through Neovim's own
@@ -101,6 +103,24 @@ end
 function M.setup(opts)
   M.options = vim.tbl_extend("force", M.options, opts or {})
   local group = vim.api.nvim_create_augroup("compactor", { clear = true })
+  -- The sources are Windows-1252, as the compiler reads them: read and
+  -- written so, a file saved as UTF-8 shows what the compiled files hold.
+  vim.api.nvim_create_autocmd("BufReadPre", {
+    group = group,
+    pattern = { "*_linea.txt", "*-.txt" },
+    callback = function()
+      M.saved_fileencodings = vim.o.fileencodings
+      vim.o.fileencodings = "cp1252"
+    end,
+  })
+  vim.api.nvim_create_autocmd("BufReadPost", {
+    group = group,
+    pattern = { "*_linea.txt", "*-.txt" },
+    callback = function()
+      if M.saved_fileencodings then vim.o.fileencodings = M.saved_fileencodings end
+      M.saved_fileencodings = nil
+    end,
+  })
   vim.api.nvim_create_autocmd({ "BufRead", "BufNewFile" }, {
     group = group,
     pattern = { "*_linea.txt", "*-.txt", "*.txt" },

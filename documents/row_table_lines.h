@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 
 namespace compactor::testing {
 
