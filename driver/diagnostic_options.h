@@ -1,5 +1,5 @@
 // The options of the commands that report warnings (compile, check, view):
-// the -W flags and --sarif FILE, bound to a Command, and the check of the -W
+// the -W flags, --sarif FILE and --max-diagnostics N, bound to a Command, and the check of the -W
 // values once the line is parsed. Part of driver/.
 #pragma once
 
@@ -8,8 +8,12 @@
 
 namespace compactor {
 
-// Adds -W NAME / -WNAME / -Wno-NAME / -Wall / -Werror and --sarif FILE.
+// Adds -W NAME / -WNAME / -Wno-NAME / -Wall / -Werror, --sarif FILE and
+// --max-diagnostics N.
 void add_diagnostic_options(CLI::App* command, Command& cmd);
+
+// --max-diagnostics N: the cap on the faults and warnings kept.
+void add_max_diagnostics_option(CLI::App* command, DiagnosticCap& cap);
 
 // Turns the -W values into cmd.warnings; an unknown warning name throws
 // CLI::ValidationError (a usage error, status 64). Call it from the

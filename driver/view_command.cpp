@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/cli.h"
+#include "driver/diagnostic_options.h"
 #include "driver/files.h"
 #include "driver/inspect_command.h"
 #include "driver/platform.h"
@@ -122,6 +123,7 @@ int view_run(const ViewCommand& cmd) {
     // As compile prints them.
     std::fputs(format_diagnostics(report.diagnostics, &*report.warnings, cmd.line_source, cmd.service_source).c_str(),
                stderr);
+    std::fputs(format_not_shown(report.not_shown).c_str(), stderr);
     return status;
   };
   try {
@@ -131,8 +133,10 @@ int view_run(const ViewCommand& cmd) {
     Origins origins;
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
+    warnings.cap = cmd.warnings.cap;
     const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings);
     *report.warnings = warnings.list;
+    report.not_shown = warnings.counted.not_kept();
     const Scenario& s = compiled.scenario;
     report.error_code = s.error_code;
     report.error_position = s.error_position;
@@ -212,6 +216,7 @@ void add_view_command(CLI::App& app, Action& action) {
       ->check([](const std::string& d) { return d.empty() ? std::string("--svg needs a directory") : ""; });
   c->add_flag("--open", cmd->open, "open the page in the default browser");
   add_warning_flags(c, cmd->warning_flags);
+  add_max_diagnostics_option(c, cmd->warnings.cap);
   add_json_flag(c, cmd->json);
   c->callback([cmd, &action] {
     const bool sources = !cmd->line_source.empty() || !cmd->service_source.empty();

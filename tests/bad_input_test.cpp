@@ -247,6 +247,36 @@ TEST_F(BadInput, AMillionRowsCompileInSeconds) {
   EXPECT_LT(seconds, 30.0);
 }
 
+// Warnings beyond the cap are only counted: a source of one faulty row
+// repeated keeps at most N of its warnings, then says how many it left out;
+// the SARIF log and the JSON report carry the same.
+TEST_F(BadInput, WarningsBeyondTheCapAreOnlyCounted) {
+  spit(s / "line.txt", line_of(10000));
+  spit(s / "svc.txt", service_of(repeat(1200, [](int) { return std::string("sabbia, 60, 7, 8\r\n"); })));
+  const struct {
+    std::vector<std::string> option;
+    size_t shown;
+  } cases[] = {{{}, 1000}, {{"--max-diagnostics", "5"}, 5}, {{"--max-diagnostics", "0"}, 1200}};
+  for (const auto& c : cases) {
+    const size_t not_shown = 1200 - c.shown;
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> args = {"check", "line.txt", "svc.txt", "--sarif", "log.sarif"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    Result r = s.run(args);
+    EXPECT_EQ(r.status, 0);
+    size_t warnings = 0;
+    for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.shown);
+    const std::string line = "and " + std::to_string(not_shown) + " more faults and warnings not shown";
+    EXPECT_EQ(r.err.find(line) != std::string::npos, not_shown > 0) << r.err.substr(r.err.size() - 200);
+    const std::string sarif = slurp(s / "log.sarif");
+    EXPECT_EQ(sarif.find("\"notShown\": " + std::to_string(not_shown)) != std::string::npos, not_shown > 0);
+    args.push_back("--json");
+    r = s.run(args);
+    EXPECT_EQ(r.out.find("\"not_shown\": " + std::to_string(not_shown)) != std::string::npos, not_shown > 0);
+  }
+}
+
 // File-system faults. Every case starts from earlier compiled files and
 // checks that each one is either whole and new or untouched, that no
 // temporary file is left and that the message names the file and the reason.
