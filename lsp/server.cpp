@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
+#include "lsp/framing.h"
 #include "lsp/text.h"
 
 namespace compactor::lsp {
@@ -76,6 +78,10 @@ void apply_change(std::string& text, const json& change) {
 }  // namespace
 
 std::vector<json> Server::handle_body(std::string_view body) {
+  if (nests_deeper_than(body, kDeepestNesting)) {
+    return {error_reply(nullptr, kParseError,
+                        "the message nests deeper than " + std::to_string(kDeepestNesting) + " levels")};
+  }
   json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) return {error_reply(nullptr, kParseError, "the message is not JSON")};
   return handle(message);
@@ -102,7 +108,8 @@ std::vector<json> Server::handle(const json& message) {
     return {error_reply(id, kInvalidRequest, "\"method\" must be a string")};
   }
   const std::string method = message["method"];
-  const json params = message.contains("params") ? message["params"] : json::object();
+  static const json kNoParams = json::object();
+  const json& params = message.contains("params") ? message["params"] : kNoParams;
   const bool is_request = message.contains("id");
   std::vector<json> out;
   try {
@@ -229,6 +236,7 @@ void Server::notification(const std::string& method, const json& params) {
 
 void Server::apply_settings(const json& options) {
   if (!options.is_object()) return;
+  analyses_.clear();  // compiled with the earlier settings
   if (options.contains("line")) {
     if (options["line"].is_string() && !options["line"].get<std::string>().empty()) {
       settings_.line = options["line"].get<std::string>();
@@ -315,7 +323,23 @@ std::optional<Server::LineChoice> Server::line_for(const std::string& service_ur
   return std::nullopt;
 }
 
+Analysis Server::analysed(std::map<std::string, Analysis>& earlier, const std::string& key,
+                          const std::string& line_uri, const std::string& line_text,
+                          const std::string& service_uri, const std::string& service_text) {
+  // A keystroke changes one pair: the others are taken as they were compiled.
+  auto it = earlier.find(key);
+  if (it != earlier.end() && it->second.line_uri == line_uri && it->second.service_uri == service_uri &&
+      it->second.line_text == line_text && it->second.service_text == service_text) {
+    Analysis a = std::move(it->second);
+    earlier.erase(it);
+    return a;
+  }
+  return analyse(line_uri, line_text, service_uri, service_text, settings_.names, settings_.keep_path,
+                 settings_.warnings);
+}
+
 void Server::refresh() {
+  std::map<std::string, Analysis> earlier = std::move(analyses_);
   analyses_.clear();
   pairing_problems_.clear();
   std::set<std::string> paired_lines;
@@ -328,21 +352,23 @@ void Server::refresh() {
       continue;
     }
     paired_lines.insert(line->uri);
-    analyses_.emplace(uri, analyse(line->uri, line->text, uri, doc.text, settings_.names, settings_.keep_path,
-                                     settings_.warnings));
+    analyses_.emplace(uri, analysed(earlier, uri, line->uri, line->text, uri, doc.text));
   }
   for (const auto& [uri, doc] : documents_) {
     if (source_kind(doc.text) != format::SourceKind::kLine || paired_lines.count(uri)) continue;
-    analyses_.emplace(uri, analyse(uri, doc.text, "", "", settings_.names, settings_.keep_path, settings_.warnings));
+    analyses_.emplace(uri, analysed(earlier, uri, uri, doc.text, "", ""));
   }
 
-  // Every document's diagnostics, each once.
+  // Every document's diagnostics, each once (a set of their texts keeps the
+  // check linear in their number).
   std::map<std::string, json> now;
+  std::map<std::string, std::unordered_set<std::string>> seen;
   for (const auto& [key, a] : analyses_) {
     for (auto& [uri, list] : diagnostics(a)) {
       json& into = now.emplace(uri, json::array()).first->second;
+      std::unordered_set<std::string>& texts = seen[uri];
       for (json& d : list) {
-        if (std::find(into.begin(), into.end(), d) == into.end()) into.push_back(std::move(d));
+        if (texts.insert(d.dump()).second) into.push_back(std::move(d));
       }
     }
     now.emplace(a.line_uri, json::array());

@@ -73,6 +73,10 @@ class Server {
   std::optional<LineChoice> line_for(const std::string& service_uri, std::string& problem);
   std::vector<std::string> lines_on_disk(const std::string& folder);
   void refresh();
+  // The analysis of a pair: the earlier one when its texts are the same,
+  // else compiled again.
+  Analysis analysed(std::map<std::string, Analysis>& earlier, const std::string& key, const std::string& line_uri,
+                    const std::string& line_text, const std::string& service_uri, const std::string& service_text);
   const Analysis* analysis_of(const std::string& uri) const;
   const Document* document(const json& params) const;
 
