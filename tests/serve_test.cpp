@@ -493,6 +493,16 @@ TEST_F(Serve, InterruptAndTerminateEndItCleanly) {
   }
 }
 
+// A FIFO given as a source is refused, never waited on: the server starts,
+// says why the source did not compile, and Ctrl-C still ends it.
+TEST_F(Serve, AFifoAsASourceIsRefusedAndCtrlCStillEndsIt) {
+  fs::remove(s / "svc.txt");
+  ASSERT_EQ(::mkfifo((s / "svc.txt").c_str(), 0600), 0);
+  ASSERT_TRUE(start()) << err();
+  EXPECT_EQ(end_with(SIGINT), 0) << err();
+  EXPECT_NE(err().find("svc.txt: is a FIFO, not a regular file"), std::string::npos) << err();
+}
+
 TEST_F(Serve, RefusesAPortInUse) {
   ASSERT_TRUE(start()) << err();
   const Result r = s.run({"serve", "line.txt", "svc.txt", "--port", std::to_string(port_)}, "timeout 5 ");
