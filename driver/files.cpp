@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <random>
 #include <optional>
@@ -62,11 +63,16 @@ std::string directory_of(const std::string& path) {
   return name == 0 ? std::string(".") : path.substr(0, name);
 }
 
+// Guards the state files.cpp shares between the threads that write files.
+std::mutex shared_state;
+
 std::string temporary_name(const std::string& target) {
   static std::mt19937_64 generator{std::random_device{}()};
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%016llx",
-                static_cast<unsigned long long>(generator()));
+  {
+    const std::lock_guard<std::mutex> lock(shared_state);
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(generator()));
+  }
   const size_t name = name_start(target);
   size_t length = std::min(target.size() - name, kTemporaryNameBytes);
   // Never half a UTF-8 character.
@@ -99,8 +105,11 @@ bool is_temporary_name(const std::string& name) {
 // kStaleTemporary: a younger one may be another run's, still writing.
 void remove_stale_temporaries(const std::string& dir) {
   static std::vector<std::string> done;
-  if (std::find(done.begin(), done.end(), dir) != done.end()) return;
-  done.push_back(dir);
+  {
+    const std::lock_guard<std::mutex> lock(shared_state);
+    if (std::find(done.begin(), done.end(), dir) != done.end()) return;
+    done.push_back(dir);
+  }
   std::error_code ec;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(fs::path(dir), ec), end; !ec && it != end; it.increment(ec)) {
