@@ -281,6 +281,48 @@ TEST(LspFraming, AStreamGetsBackInStepAfterABadHeader) {
   }
 }
 
+// A stream that notes, when the byte at `watch` is first asked for, what the
+// server had written by then.
+class WatchingBuffer : public std::streambuf {
+ public:
+  WatchingBuffer(std::string data, size_t watch, const std::ostringstream& out)
+      : data_(std::move(data)), watch_(watch), out_(out) {}
+  std::string written_before;
+
+ protected:
+  int_type underflow() override {
+    if (at_ >= data_.size()) return traits_type::eof();
+    if (at_ == watch_ && !noted_) {
+      noted_ = true;
+      written_before = out_.str();
+    }
+    one_ = data_[at_];
+    setg(&one_, &one_, &one_ + 1);
+    ++at_;
+    return traits_type::to_int_type(one_);
+  }
+
+ private:
+  std::string data_;
+  size_t watch_;
+  const std::ostringstream& out_;
+  size_t at_ = 0;
+  bool noted_ = false;
+  char one_ = 0;
+};
+
+// A body longer than the server takes is answered as soon as its header is
+// read, before any of its bytes come (a client may be waiting to send them).
+TEST(LspFraming, ABodyOverTheLimitIsAnsweredAtOnce) {
+  const std::string header = "Content-Length: " + std::to_string(kLargestBody + 1) + "\r\n\r\n";
+  std::ostringstream out;
+  WatchingBuffer buffer(header + "{}", header.size(), out);
+  std::istream in(&buffer);
+  FakeDisk disk;
+  serve(in, out, disk);
+  EXPECT_NE(buffer.written_before.find("-32600"), std::string::npos) << buffer.written_before;
+}
+
 TEST(LspFraming, ContentLength) {
   struct Case {
     const char* header;
