@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
   const int status = parsed.action ? parsed.action() : parsed.status;
   // What was written to standard output must have got there: a full disk or
   // a closed pipe ends any command with status 2, whatever it found.
-  errno = 0;
+  // The reason is that of the last failure, mostly the write's own.
+  const int before = errno;
   const bool flushed = std::fflush(stdout) == 0;
-  const int err = errno != 0 ? errno : EIO;
+  const int err = !flushed ? errno : before != 0 ? before : EIO;
   if (!flushed || std::ferror(stdout)) {
     std::fprintf(stderr, "compactor: cannot write standard output: %s\n", std::strerror(err));
     return 2;
