@@ -207,14 +207,14 @@ void Server::notification(const std::string& method, const json& params) {
     const int version = td.contains("version") && td["version"].is_number_integer() ? whole(td["version"]) : 0;
     documents_[td.at("uri").get<std::string>()] = Document{td.at("text").get<std::string>(), version};
     disk_lines_.clear();
-    refresh();
+    refresh(td.at("uri").get<std::string>());
   } else if (method == "textDocument/didChange") {
     const json& td = params.at("textDocument");
     auto it = documents_.find(td.at("uri").get<std::string>());
     if (it == documents_.end()) return;
     for (const json& change : params.at("contentChanges")) apply_change(it->second.text, change);
     if (td.contains("version") && td["version"].is_number_integer()) it->second.version = whole(td["version"]);
-    refresh();
+    refresh(it->first);
   } else if (method == "textDocument/didSave") {
     disk_lines_.clear();
     refresh();
@@ -334,13 +334,16 @@ Analysis Server::analysed(std::map<std::string, Analysis>& earlier, const std::s
     earlier.erase(it);
     return a;
   }
+  compiled_now_.insert(line_uri);
+  if (!service_uri.empty()) compiled_now_.insert(service_uri);
   return analyse(line_uri, line_text, service_uri, service_text, settings_.names, settings_.keep_path,
                  settings_.warnings);
 }
 
-void Server::refresh() {
+void Server::refresh(const std::string& touched) {
   std::map<std::string, Analysis> earlier = std::move(analyses_);
   analyses_.clear();
+  compiled_now_.clear();
   pairing_problems_.clear();
   std::set<std::string> paired_lines;
   for (const auto& [uri, doc] : documents_) {
@@ -377,14 +380,18 @@ void Server::refresh() {
   for (const auto& [uri, problem] : pairing_problems_) now[uri] = json::array({pairing_diagnostic(problem)});
   for (const auto& [uri, doc] : documents_) now.emplace(uri, json::array());
 
+  if (!touched.empty()) compiled_now_.insert(touched);
   std::set<std::string> uris;
   for (const auto& [uri, list] : now) uris.insert(uri);
   for (const auto& [uri, list] : published_) uris.insert(uri);
   for (const std::string& uri : uris) {
     const json list = now.count(uri) ? now[uri] : json::array();
     auto old = published_.find(uri);
-    // Open documents get every compile's result; others only a change.
-    if (old != published_.end() && old->second == list && !documents_.count(uri)) continue;
+    // Open documents get every result of a compile they take part in;
+    // others, and documents of pairs not compiled again, only a change.
+    if (old != published_.end() && old->second == list && (!documents_.count(uri) || !compiled_now_.count(uri))) {
+      continue;
+    }
     if (old == published_.end() && list.empty() && !documents_.count(uri)) continue;
     json params = {{"uri", uri}, {"diagnostics", list}};
     if (auto doc = documents_.find(uri); doc != documents_.end()) params["version"] = doc->second.version;

@@ -87,6 +87,24 @@ TEST(LspPairing, AServiceDescriptionPairsWithTheOneLineDescriptionInItsFolder) {
   EXPECT_TRUE(out["file:///d/svc.txt"].empty());
 }
 
+// A keystroke compiles the pair it touches; the other pairs keep their
+// compile and are published again only when their diagnostics change.
+TEST(LspPairing, AChangeTouchesOnlyItsOwnPair) {
+  Session s;
+  for (const char* folder : {"a", "b", "c"}) {
+    s.disk.files[std::string("/") + folder + "/line.txt"] = kLine;
+    s.send(open(std::string("file:///") + folder + "/svc.txt", kService));
+  }
+  const json change = notice("textDocument/didChange",
+                             {{"textDocument", {{"uri", "file:///a/svc.txt"}, {"version", 2}}},
+                              {"contentChanges", json::array({{{"text", with_second_signal(kService)}}})}});
+  auto out = published(s.send(change));
+  ASSERT_EQ(out["file:///a/svc.txt"].size(), 1u);
+  EXPECT_EQ(out["file:///a/svc.txt"][0]["code"], "E16");
+  EXPECT_EQ(out.count("file:///b/svc.txt"), 0u);
+  EXPECT_EQ(out.count("file:///c/svc.txt"), 0u);
+}
+
 TEST(LspPairing, NoLineDescriptionOrMoreThanOneIsSaidOnTheService) {
   struct Case {
     std::vector<std::string> lines_on_disk;
