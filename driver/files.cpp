@@ -205,6 +205,16 @@ void write_through(const std::string& path, const std::string& target, const std
 
 }  // namespace
 
+void check_name_fits(const std::string& path) {
+#ifndef _WIN32
+  if (path.size() - name_start(path) > longest_name(directory_of(path))) {
+    throw FileError(path, errno_text(ENAMETOOLONG));
+  }
+#else
+  (void)path;
+#endif
+}
+
 FileSet::~FileSet() {
   for (const Pending& p : pending_) {
     if (!p.temporary.empty()) std::remove(p.temporary.c_str());
@@ -255,11 +265,11 @@ void FileSet::add(const std::string& path, const std::function<void(ByteSink&)>&
     return;
   }
   const std::string dir = directory_of(p.target);
-#ifndef _WIN32
-  if (p.target.size() - name_start(p.target) > longest_name(dir)) {
-    throw FileError(path, errno_text(ENAMETOOLONG));
+  try {
+    check_name_fits(p.target);
+  } catch (const FileError& e) {
+    throw FileError(path, e.reason());
   }
-#endif
   remove_stale_temporaries(dir);
   p.temporary = temporary_name(p.target);
   std::FILE* f = create_temporary(path, p.temporary, p.target);

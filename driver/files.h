@@ -40,6 +40,11 @@ class FileError : public std::runtime_error {
 // Replaces the file at `path` with the bytes that `fill` writes to the sink.
 void replace_file(const std::string& path, const std::function<void(ByteSink&)>& fill);
 
+// Throws FileError (the system's "File name too long") when the last part of
+// `path` is longer than any name its directory takes: the check a run makes
+// for every file it will write before it replaces the first.
+void check_name_fits(const std::string& path);
+
 // A temporary file of a run killed while writing: older than this, a later
 // run deletes it; a younger one may belong to a run still going.
 inline constexpr std::chrono::minutes kStaleTemporary{10};
