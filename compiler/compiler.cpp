@@ -409,6 +409,11 @@ std::optional<Note> Compilation::after_stop_note() const {
 
 void Compilation::record(Diagnostic d) {
   if (std::optional<Note> after = after_stop_note()) {
+    // Reading on can find a fault in every row: the cap bounds what is kept.
+    if (!read_on_->faults.admit(warnings_ != nullptr ? warnings_->cap : DiagnosticCap{},
+                                static_cast<size_t>(std::max(d.code, 0)))) {
+      return;
+    }
     d.notes.push_back(std::move(*after));
     read_on_->diagnostics.push_back(std::move(d));
     return;
@@ -555,6 +560,7 @@ void Compilation::warn(WarningName w, size_t field, const std::string& message,
 void Compilation::warn_at(WarningName w, const TextPlace& at, const std::string& message,
                           std::vector<Note> notes, std::vector<std::string> help) {
   if (!wants(w) || !reader_ || source_ == nullptr) return;
+  if (!warnings_->admit(w)) return;  // over the cap: only counted
   Warning warning;
   warning.id = w;
   warning.name = warning_name(w);

@@ -69,6 +69,7 @@ struct ReadOn {
   SourcePlace stop;
   std::vector<Diagnostic> diagnostics;
   std::vector<Warning> warnings;
+  CapCounter faults;  // the faults found after the stop that the cap left out
 };
 
 // Compiles `s` from the sources as memorizza_dati does, reading on past

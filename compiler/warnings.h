@@ -75,11 +75,51 @@ struct Warning {
   std::vector<std::string> help;
 };
 
-// Where the compiler puts its warnings: only the enabled ones are recorded.
+// How many diagnostics a run keeps: at most `per_name` of one name (a
+// warning's name, a fault's code) and `total` in all; the others are only
+// counted. No real scenario comes near the defaults; a source of one
+// repeated faulty row would otherwise cost memory and output by the
+// gigabyte. 0 keeps every one.
+struct DiagnosticCap {
+  size_t per_name = 1000;
+  size_t total = 10000;
+  // --max-diagnostics N: N of one name, ten times N in all; 0 for no cap.
+  static DiagnosticCap of(size_t n) { return DiagnosticCap{n, n * 10}; }
+};
+inline constexpr size_t kDefaultMaxDiagnostics = 1000;
+
+// Counts what is kept against a cap, at the place of collection, so that
+// what is over it never takes memory.
+class CapCounter {
+ public:
+  // Whether one more of `name` is kept; counts it either way.
+  bool admit(const DiagnosticCap& cap, size_t name) {
+    if (name >= kept_of_.size()) kept_of_.resize(name + 1, 0);
+    if ((cap.per_name != 0 && kept_of_[name] >= cap.per_name) || (cap.total != 0 && kept_ >= cap.total)) {
+      ++not_kept_;
+      return false;
+    }
+    ++kept_of_[name];
+    ++kept_;
+    return true;
+  }
+  size_t not_kept() const { return not_kept_; }
+
+ private:
+  std::vector<size_t> kept_of_;
+  size_t kept_ = 0;
+  size_t not_kept_ = 0;
+};
+
+// Where the compiler puts its warnings: only the enabled ones are recorded,
+// and of those only as many as `cap` keeps.
 struct WarningSink {
   WarningSet enabled = WarningSet::defaults();
+  DiagnosticCap cap;
   std::vector<Warning> list;
+  CapCounter counted;  // the warnings the cap left out: counted.not_kept()
   bool wants(WarningName w) const { return enabled.has(w); }
+  bool admit(WarningName w) { return counted.admit(cap, static_cast<size_t>(w)); }
 };
 
 // Edit distance (insertions, deletions, substitutions), stopping early once
@@ -95,6 +135,7 @@ struct WarningFlags {
   // Every warning that is on by default becomes an error; those turned on
   // only by -W or -Wall stay warnings.
   bool strict = false;
+  DiagnosticCap cap;  // --max-diagnostics
 };
 
 // Whether the warning `w` is an error under `flags`: every one under

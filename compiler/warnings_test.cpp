@@ -337,5 +337,27 @@ TEST(Warnings, EditDistanceStopsPastItsLimit) {
   EXPECT_EQ(edit_distance("abbattimento", "segnale", 2), 3);
 }
 
+TEST(DiagnosticCapTest, KeepsNOfEachNameAndTenNInAllThenOnlyCounts) {
+  const struct {
+    size_t n;
+    size_t names, each;  // `each` diagnostics of every one of `names` names
+    size_t kept;
+  } cases[] = {
+      {3, 2, 5, 6},       // three of each name
+      {3, 20, 2, 30},     // thirty in all
+      {0, 20, 2000, 40000},  // no cap
+  };
+  for (const auto& c : cases) {
+    const DiagnosticCap cap = DiagnosticCap::of(c.n);
+    CapCounter counter;
+    size_t kept = 0;
+    for (size_t name = 0; name < c.names; ++name) {
+      for (size_t i = 0; i < c.each; ++i) kept += counter.admit(cap, name) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, c.kept) << c.n;
+    EXPECT_EQ(counter.not_kept(), c.names * c.each - c.kept) << c.n;
+  }
+}
+
 }  // namespace
 }  // namespace compactor

@@ -14,9 +14,18 @@ void add_diagnostic_options(CLI::App* c, Command& cmd, ColourChoice& colour) {
   add_strict_flag(c, cmd.warnings.strict);
   c->add_option_function<std::string>(
        "--sarif", [&cmd](const std::string& f) { cmd.sarif = f; },
-       "also write the faults and warnings as a SARIF 2.1.0 log to FILE")
+       "also write the faults and warnings as a SARIF 2.1.0 log to FILE (- for standard output)")
       ->type_name("FILE");
   add_colour_option(c, colour);
+  add_max_diagnostics_option(c, cmd.warnings.cap);
+}
+
+void add_max_diagnostics_option(CLI::App* c, DiagnosticCap& cap) {
+  c->add_option_function<size_t>(
+       "--max-diagnostics", [&cap](size_t n) { cap = DiagnosticCap::of(n); },
+       "keep at most N faults and warnings of one name and 10 N in all, only count the others\n"
+       "(default " + std::to_string(kDefaultMaxDiagnostics) + ", 0 keeps all)")
+      ->type_name("N");
 }
 
 // What the -W values mean (an unknown name is a usage error) and whether to

@@ -32,13 +32,19 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
 void write_compiled_files(const Scenario& s, const std::string& dir,
                           std::vector<std::string>& written) {
   make_directories(dir);
+  // All three go to temporaries first and are put in place together, so a
+  // run stopped or killed on the way leaves the earlier set whole.
+  FileSet set;
+  std::vector<std::string> names;
   auto write = [&](const std::string& name, void (*writer)(const Scenario&, ByteSink&)) {
-    replace_file(platform::join(dir, name), [&](ByteSink& out) { writer(s, out); });
-    written.push_back(name);
+    set.add(platform::join(dir, name), [&](ByteSink& out) { writer(s, out); });
+    names.push_back(name);
   };
   if (s.keep_path != 0) write(file_names::path_file(s.names), write_path_file);
   write(file_names::table_file(s.names), write_table_file);
   write(file_names::track_file(s.names), write_track_file);
+  set.commit();
+  written.insert(written.end(), names.begin(), names.end());
 }
 
 }  // namespace compactor

@@ -33,7 +33,7 @@ using SourceCleanup = std::function<void(const CompileReport&)>;
 using WriteGate = std::function<bool(const CompileRun&)>;
 
 // Runs the whole compile into `dir`. File errors while writing throw FileError
-// (files already written stay; the file in hand keeps its earlier content).
+// (the earlier compiled files stay as they were).
 // When `warnings` is given, the compiler's warnings go there (the model and
 // the files are the same either way).
 CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sources,
@@ -41,8 +41,10 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
                               WarningSink* warnings = nullptr, const WriteGate& gate = {});
 
 // Writes the compiled files of `s` into `dir`, made first when missing (the
-// path file only when its keep-path flag is set), each replaced atomically, and appends their names
-// to `written` as each is done. Throws FileError.
+// path file only when its keep-path flag is set), all or nothing: each to a
+// temporary first, then all put in place together; appends their names to
+// `written` once they are. Throws FileError, leaving the earlier files as
+// they were.
 void write_compiled_files(const Scenario& s, const std::string& dir,
                           std::vector<std::string>& written);
 

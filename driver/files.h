@@ -1,14 +1,25 @@
-// Reading and replacing files. Every file is replaced through a temporary: the
-// new content is written in full to a temporary file in the same directory,
-// then the earlier file is deleted and the temporary renamed to the name, so
-// a failure while writing leaves the earlier file whole and no temporary file
-// behind. Failures throw FileError, naming the file and why.
+// Reading and writing files. A regular file (or a missing one) is replaced
+// through a temporary: the new content is written in full to a hidden
+// temporary file in the same directory (".NAME.HEX.tmp"), which takes the
+// mode, owner and group of the earlier file where the process may set them,
+// and is then renamed over the name, so a failure while writing leaves the
+// earlier file whole and no temporary file behind. What is not ours to
+// replace is written through instead: a device, a FIFO, "-" or /dev/stdout
+// (standard output), and a regular file with more than one hard link (written
+// in place, so its links stay one file). A symbolic link is followed and its
+// target replaced in the target's directory. Temporary files of that pattern
+// left by a killed run are deleted by a later run writing in the same
+// directory once they are older than kStaleTemporary. Sources and compiled
+// files are read only from regular files (or standard input where a command
+// takes "-"). Failures throw FileError, naming the file and why.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/row_table.h"
 #include "model/byte_sink.h"
@@ -29,6 +40,42 @@ class FileError : public std::runtime_error {
 
 // Replaces the file at `path` with the bytes that `fill` writes to the sink.
 void replace_file(const std::string& path, const std::function<void(ByteSink&)>& fill);
+
+// Throws FileError (the system's "File name too long") when the last part of
+// `path` is longer than any name its directory takes: the check a run makes
+// for every file it will write before it replaces the first.
+void check_name_fits(const std::string& path);
+
+// A temporary file of a run killed while writing: older than this, a later
+// run deletes it; a younger one may belong to a run still going.
+inline constexpr std::chrono::minutes kStaleTemporary{10};
+
+// Several files written all or nothing: each is written in full to its
+// temporary by add() (every name checked there), and commit() then puts them
+// all in place one right after the other, so a run stopped before commit()
+// leaves every earlier file as it was, and a crash leaves the earlier set or
+// the new one but for the few instants between the renames. Temporaries not
+// committed are deleted by the destructor.
+class FileSet {
+ public:
+  FileSet() = default;
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+  ~FileSet();
+  void add(const std::string& path, const std::function<void(ByteSink&)>& fill);
+  void commit();
+
+ private:
+  enum class Way { kRename, kInPlace, kStandardOutput };
+  struct Pending {
+    std::string path;    // as given, for messages
+    Way way = Way::kRename;
+    std::string target;  // the file replaced or written into
+    std::string temporary;
+    std::string bytes;   // what is written through, for kInPlace and kStandardOutput
+  };
+  std::vector<Pending> pending_;
+};
 
 // Sources larger than this are refused: no source comes near it, and it
 // bounds what an endless device or a wrong file can cost.
@@ -52,13 +99,16 @@ class FileBytes {
   std::string_view view() const { return {data_, size_}; }
 
  private:
-  friend FileBytes read_file_bytes(const std::string& path);
+  friend FileBytes read_file_bytes(const std::string& path, size_t largest, const std::string& what);
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
 
-FileBytes read_file_bytes(const std::string& path);
+// A file larger than `largest` bytes is refused ("larger than N bytes, "
+// followed by `what`), by its size before reading where it has one.
+FileBytes read_file_bytes(const std::string& path, size_t largest = kLargestSource,
+                          const std::string& what = "too large for a compiled file");
 
 bool file_exists(const std::string& path);
 

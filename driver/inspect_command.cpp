@@ -13,6 +13,7 @@
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "inspect/diff.h"
+#include "model/compiled_files.h"
 #include "model/decoder.h"
 #include "model/file_names.h"
 
@@ -50,7 +51,11 @@ void not_compiled(const std::string& file, FileKind kind, const std::string& wha
 // The file's bytes, or nothing after saying why they cannot be had.
 std::optional<FileBytes> read_compiled(const std::string& file, FileKind kind) {
   try {
-    return read_file_bytes(file);
+    const size_t largest = kind == FileKind::kTrack   ? kLargestTrackFile
+                           : kind == FileKind::kTable ? kLargestTableFile
+                                                      : kLargestPathFile;
+    return read_file_bytes(file, largest,
+                           std::string("the largest ") + kind_word(kind) + " file the compiler writes");
   } catch (const FileError& e) {
     std::string why = e.reason();
     if (why == "is a directory") why = "a directory";

@@ -1,5 +1,7 @@
 // The compactor executable: the command line, then the run.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,16 @@ int main(int argc, char** argv) {
   const compactor::ParsedCommand parsed = compactor::parse_command_line(args);
   std::fputs(parsed.out.c_str(), stdout);
   std::fputs(parsed.err.c_str(), stderr);
-  if (!parsed.action) return parsed.status;
-  return parsed.action();
+  const int status = parsed.action ? parsed.action() : parsed.status;
+  // What was written to standard output must have got there: a full disk or
+  // a closed pipe ends any command with status 2, whatever it found.
+  // The reason is that of the last failure, mostly the write's own.
+  const int before = errno;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int err = !flushed ? errno : before != 0 ? before : EIO;
+  if (!flushed || std::ferror(stdout)) {
+    std::fprintf(stderr, "compactor: cannot write standard output: %s\n", std::strerror(err));
+    return 2;
+  }
+  return status;
 }

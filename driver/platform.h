@@ -34,7 +34,10 @@ std::string hand_over(const std::string& name);
 // Puts the complete file `from` in the place of the file `to` in one step, so
 // that at every instant `to` names either its earlier file or the new one,
 // and `from` is gone afterwards. Returns the reason on failure, else "".
-std::string move_over(const std::string& from, const std::string& to);
+// With `earlier_left` given, the earlier file may instead be left under the
+// name `from` (then *earlier_left is true) for the caller to delete later, so
+// that several files can be put in place one right after the other.
+std::string move_over(const std::string& from, const std::string& to, bool* earlier_left = nullptr);
 
 // "Attendere" while the run works, cleared when it is done. A windowed layer
 // captions its window with the application's title.

@@ -35,7 +35,8 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + separator() + name;
 }
 
-std::string move_over(const std::string& from, const std::string& to) {
+std::string move_over(const std::string& from, const std::string& to, bool* earlier_left) {
+  if (earlier_left != nullptr) *earlier_left = false;
 #if defined(RENAME_EXCHANGE)
   // Over an earlier regular file, the two names are exchanged and the earlier
   // file, now under the temporary name, is deleted. A plain rename over it
@@ -45,7 +46,8 @@ std::string move_over(const std::string& from, const std::string& to) {
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(from.c_str());
+    if (earlier_left != nullptr) *earlier_left = true;
+    else ::unlink(from.c_str());
     return "";
   }
 #endif

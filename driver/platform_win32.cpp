@@ -55,7 +55,8 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + separator() + name;
 }
 
-std::string move_over(const std::string& from, const std::string& to) {
+std::string move_over(const std::string& from, const std::string& to, bool* earlier_left) {
+  if (earlier_left != nullptr) *earlier_left = false;
   // MoveFileEx with MOVEFILE_REPLACE_EXISTING underneath.
   std::error_code ec;
   std::filesystem::rename(from, to, ec);

@@ -162,7 +162,15 @@ nlohmann::ordered_json to_json(const RunReport& r) {
     else out["fatal"] = *r.fatal;
   }
   out["written"] = r.written;
+  if (r.not_shown > 0) out["not_shown"] = r.not_shown;
   return out;
+}
+
+std::string format_not_shown(size_t not_shown) {
+  if (not_shown == 0) return "";
+  return "compactor: and " + std::to_string(not_shown) + " more " +
+         (not_shown == 1 ? "fault or warning" : "faults and warnings") +
+         " not shown (--max-diagnostics N keeps N of each name, 0 all)\n";
 }
 
 std::string format_json(const RunReport& r) { return dump_spaced(to_json(r)) + "\n"; }
@@ -219,7 +227,7 @@ struct SarifResult {
 }  // namespace
 
 nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
-                                const std::vector<Warning>& warnings) {
+                                const std::vector<Warning>& warnings, size_t not_shown) {
   std::vector<SarifResult> results;
   for (const Diagnostic& d : diagnostics) {
     std::string message = d.message;
@@ -309,13 +317,14 @@ nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
   run["tool"]["driver"]["rules"] = std::move(rules);
   run["columnKind"] = "unicodeCodePoints";  // one byte of the sources is one code point
   run["results"] = std::move(out_results);
+  if (not_shown > 0) run["properties"]["notShown"] = not_shown;
   log["runs"] = nlohmann::ordered_json::array({std::move(run)});
   return log;
 }
 
 std::string format_sarif(const std::vector<Diagnostic>& diagnostics,
-                         const std::vector<Warning>& warnings) {
-  return to_sarif(diagnostics, warnings).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+                         const std::vector<Warning>& warnings, size_t not_shown) {
+  return to_sarif(diagnostics, warnings, not_shown).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 namespace {

@@ -23,7 +23,12 @@ struct RunReport {
   std::optional<std::vector<Warning>> warnings;
   std::vector<std::string> written;
   std::optional<std::string> fatal;  // a number ("1250") or a short reason
+  size_t not_shown = 0;  // faults and warnings over the cap, only counted
 };
+
+// "and K more faults and warnings not shown (--max-diagnostics)", one line,
+// or "" when none was left out.
+std::string format_not_shown(size_t not_shown);
 
 // Each text below takes `colour`: with it, GCC's colours for a terminal
 // (the place bold, errors red, warnings magenta, notes cyan, carets green);
@@ -53,7 +58,8 @@ std::string format_diagnostics(const std::vector<Diagnostic>& diagnostics,
 // with its line end; "" when there is nothing.
 std::string summary_line(const std::vector<Diagnostic>& diagnostics, const std::vector<Warning>& warnings);
 
-// The report as one JSON object, keys in a fixed order, messages as UTF-8.
+// The report as one JSON object, keys in a fixed order, messages as UTF-8;
+// "not_shown" only when the cap left some out.
 nlohmann::ordered_json to_json(const RunReport& r);
 // That object on one line, with a blank after every ":" and ",".
 std::string format_json(const RunReport& r);
@@ -63,9 +69,10 @@ std::string format_json(const RunReport& r);
 // warning made an error by -Werror or --strict), each with its
 // physical location and its notes as related locations. A fault of no row
 // (the block pass's) takes the place of its first note.
+// Those over the cap are counted in the run's property "notShown".
 nlohmann::ordered_json to_sarif(const std::vector<Diagnostic>& diagnostics,
-                                const std::vector<Warning>& warnings);
+                                const std::vector<Warning>& warnings, size_t not_shown = 0);
 std::string format_sarif(const std::vector<Diagnostic>& diagnostics,
-                         const std::vector<Warning>& warnings);
+                         const std::vector<Warning>& warnings, size_t not_shown = 0);
 
 }  // namespace compactor

@@ -103,7 +103,8 @@ class Outcome {
     sarif_written_ = true;
     try {
       const std::string text = format_sarif(report_.diagnostics,
-                                            report_.warnings ? *report_.warnings : std::vector<Warning>{});
+                                            report_.warnings ? *report_.warnings : std::vector<Warning>{},
+                                            report_.not_shown);
       replace_file(*sarif_, [&](ByteSink& out) { out.write(text.data(), text.size()); });
       return true;
     } catch (const FileError& e) {
@@ -120,6 +121,7 @@ class Outcome {
     printed_ = true;
     const std::vector<Warning>* warnings = report_.warnings ? &*report_.warnings : nullptr;
     std::string text = format_diagnostics(report_.diagnostics, warnings, line_name_, service_name_, colour_);
+    text += format_not_shown(report_.not_shown);
     if (!held_.empty()) text += "compactor: " + held_ + "\n";
     if (warnings && platform::error_stream_is_terminal()) text += summary_line(report_.diagnostics, *warnings);
     std::fputs(text.c_str(), stderr);
@@ -247,10 +249,12 @@ int compile_run(const Command& cmd) {
                });
       };
     }
+    warnings.cap = cmd.warnings.cap;
     const CompileRun run = memorizza_percorso(cmd.keep_path ? 1 : 0, cmd.names, sources,
                                               output_dir(cmd, "."), {}, &warnings, gate);
     outcome.take(run);
     outcome.take_warnings(std::move(warnings.list));
+    outcome.report().not_shown = warnings.counted.not_kept();
     if (run.fatal) return stop_or_errore(run, outcome);
     if (run.held) {
       outcome.held_back("--strict: no compiled file written, the files in " + output_dir(cmd, ".") +
@@ -270,11 +274,13 @@ int check_run(const Command& cmd) {
     Sources sources;
     sources.line = SourceText{cmd.line_source, read_file(cmd.line_source)};
     sources.service = SourceText{cmd.service_source, read_file(cmd.service_source)};
-    CheckResult checked = check_scenario(cmd.keep_path ? 1 : 0, cmd.names, sources, cmd.warnings.enabled);
+    CheckResult checked = check_scenario(cmd.keep_path ? 1 : 0, cmd.names, sources, cmd.warnings.enabled,
+                                         cmd.warnings.cap);
     RunReport& r = outcome.report();
     r.error_code = checked.error_code;
     r.error_position = checked.error_position;
     r.diagnostics = std::move(checked.diagnostics);
+    r.not_shown = checked.not_shown;
     outcome.take_warnings(std::move(checked.warnings));
     // A compile that would write nothing: the JSON report says why.
     r.fatal = checked.fatal;

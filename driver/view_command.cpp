@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "driver/cli.h"
+#include "driver/diagnostic_options.h"
 #include "driver/files.h"
 #include "driver/inspect_command.h"
 #include "driver/platform.h"
@@ -130,6 +131,7 @@ int view_run(const ViewCommand& cmd) {
     // As compile prints them.
     std::string text =
         format_diagnostics(report.diagnostics, &*report.warnings, cmd.line_source, cmd.service_source, cmd.colour);
+    text += format_not_shown(report.not_shown);
     if (platform::error_stream_is_terminal()) text += summary_line(report.diagnostics, *report.warnings);
     std::fputs(text.c_str(), stderr);
     return status;
@@ -141,9 +143,11 @@ int view_run(const ViewCommand& cmd) {
     Origins origins;
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
+    warnings.cap = cmd.warnings.cap;
     const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings);
     mark_errors(warnings.list, cmd.warnings);
     *report.warnings = warnings.list;
+    report.not_shown = warnings.counted.not_kept();
     const Scenario& s = compiled.scenario;
     report.error_code = s.error_code;
     report.error_position = s.error_position;
@@ -229,6 +233,7 @@ void add_view_command(CLI::App& app, Action& action) {
   c->add_flag("--open", cmd->open, "open the page in the default browser");
   add_warning_flags(c, cmd->warning_flags);
   add_strict_flag(c, cmd->warnings.strict);
+  add_max_diagnostics_option(c, cmd->warnings.cap);
   add_json_flag(c, cmd->json);
   add_colour_option(c, cmd->colour_choice);
   c->callback([cmd, c, &action] {

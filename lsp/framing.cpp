@@ -46,6 +46,41 @@ std::optional<size_t> content_length(std::string_view header_block) {
   return length;
 }
 
+bool nests_deeper_than(std::string_view body, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+size_t find_content_length(std::string_view line) {
+  static constexpr std::string_view kName = "content-length";
+  if (line.size() < kName.size()) return std::string_view::npos;
+  for (size_t i = 0; i + kName.size() <= line.size(); ++i) {
+    size_t k = 0;
+    while (k < kName.size() &&
+           std::tolower(static_cast<unsigned char>(line[i + k])) == static_cast<unsigned char>(kName[k])) {
+      ++k;
+    }
+    if (k == kName.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
 std::string frame(std::string_view body) {
   std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   out += body;

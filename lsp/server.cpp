@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
+#include "lsp/framing.h"
 #include "lsp/text.h"
 #include "model/file_names.h"
 
@@ -77,6 +79,10 @@ void apply_change(std::string& text, const json& change) {
 }  // namespace
 
 std::vector<json> Server::handle_body(std::string_view body) {
+  if (nests_deeper_than(body, kDeepestNesting)) {
+    return {error_reply(nullptr, kParseError,
+                        "the message nests deeper than " + std::to_string(kDeepestNesting) + " levels")};
+  }
   json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) return {error_reply(nullptr, kParseError, "the message is not JSON")};
   return handle(message);
@@ -109,7 +115,10 @@ std::vector<json> Server::handle(const json& message) {
     return {};
   }
   // Parameters absent or null: none, as for shutdown, exit and initialized.
-  const json params = message.contains("params") && !message["params"].is_null() ? message["params"] : json::object();
+  // Not copied: a message may be large.
+  static const json kNoParams = json::object();
+  const json& params =
+      message.contains("params") && !message["params"].is_null() ? message["params"] : kNoParams;
   const bool is_request = message.contains("id");
   std::vector<json> out;
   try {
@@ -203,14 +212,14 @@ void Server::notification(const std::string& method, const json& params) {
     const int version = td.contains("version") && td["version"].is_number_integer() ? whole(td["version"]) : 0;
     documents_[td.at("uri").get<std::string>()] = Document{td.at("text").get<std::string>(), version};
     disk_lines_.clear();
-    refresh();
+    refresh(td.at("uri").get<std::string>());
   } else if (method == "textDocument/didChange") {
     const json& td = params.at("textDocument");
     auto it = documents_.find(td.at("uri").get<std::string>());
     if (it == documents_.end()) return;
     for (const json& change : params.at("contentChanges")) apply_change(it->second.text, change);
     if (td.contains("version") && td["version"].is_number_integer()) it->second.version = whole(td["version"]);
-    refresh();
+    refresh(it->first);
   } else if (method == "textDocument/didSave") {
     disk_lines_.clear();
     refresh();
@@ -232,6 +241,7 @@ void Server::notification(const std::string& method, const json& params) {
 
 void Server::apply_settings(const json& options) {
   if (!options.is_object()) return;
+  analyses_.clear();  // compiled with the earlier settings
   if (options.contains("line")) {
     if (options["line"].is_string() && !options["line"].get<std::string>().empty()) {
       settings_.line = options["line"].get<std::string>();
@@ -329,8 +339,27 @@ Names Server::names_of(const std::string& line_uri, const std::string& service_u
   return file_names::choose(line, service, settings_.scenario, settings_.train).names;
 }
 
-void Server::refresh() {
+Analysis Server::analysed(std::map<std::string, Analysis>& earlier, const std::string& key,
+                          const std::string& line_uri, const std::string& line_text,
+                          const std::string& service_uri, const std::string& service_text) {
+  // A keystroke changes one pair: the others are taken as they were compiled.
+  auto it = earlier.find(key);
+  if (it != earlier.end() && it->second.line_uri == line_uri && it->second.service_uri == service_uri &&
+      it->second.line_text == line_text && it->second.service_text == service_text) {
+    Analysis a = std::move(it->second);
+    earlier.erase(it);
+    return a;
+  }
+  compiled_now_.insert(line_uri);
+  if (!service_uri.empty()) compiled_now_.insert(service_uri);
+  return analyse(line_uri, line_text, service_uri, service_text, names_of(line_uri, service_uri),
+                 settings_.keep_path, settings_.warnings);
+}
+
+void Server::refresh(const std::string& touched) {
+  std::map<std::string, Analysis> earlier = std::move(analyses_);
   analyses_.clear();
+  compiled_now_.clear();
   pairing_problems_.clear();
   std::set<std::string> paired_lines;
   for (const auto& [uri, doc] : documents_) {
@@ -342,21 +371,23 @@ void Server::refresh() {
       continue;
     }
     paired_lines.insert(line->uri);
-    analyses_.emplace(uri, analyse(line->uri, line->text, uri, doc.text, names_of(line->uri, uri),
-                                     settings_.keep_path, settings_.warnings));
+    analyses_.emplace(uri, analysed(earlier, uri, line->uri, line->text, uri, doc.text));
   }
   for (const auto& [uri, doc] : documents_) {
     if (source_kind(doc.text) != format::SourceKind::kLine || paired_lines.count(uri)) continue;
-    analyses_.emplace(uri, analyse(uri, doc.text, "", "", names_of(uri, ""), settings_.keep_path, settings_.warnings));
+    analyses_.emplace(uri, analysed(earlier, uri, uri, doc.text, "", ""));
   }
 
-  // Every document's diagnostics, each once.
+  // Every document's diagnostics, each once (a set of their texts keeps the
+  // check linear in their number).
   std::map<std::string, json> now;
+  std::map<std::string, std::unordered_set<std::string>> seen;
   for (const auto& [key, a] : analyses_) {
     for (auto& [uri, list] : diagnostics(a)) {
       json& into = now.emplace(uri, json::array()).first->second;
+      std::unordered_set<std::string>& texts = seen[uri];
       for (json& d : list) {
-        if (std::find(into.begin(), into.end(), d) == into.end()) into.push_back(std::move(d));
+        if (texts.insert(d.dump()).second) into.push_back(std::move(d));
       }
     }
     now.emplace(a.line_uri, json::array());
@@ -365,14 +396,18 @@ void Server::refresh() {
   for (const auto& [uri, problem] : pairing_problems_) now[uri] = json::array({pairing_diagnostic(problem)});
   for (const auto& [uri, doc] : documents_) now.emplace(uri, json::array());
 
+  if (!touched.empty()) compiled_now_.insert(touched);
   std::set<std::string> uris;
   for (const auto& [uri, list] : now) uris.insert(uri);
   for (const auto& [uri, list] : published_) uris.insert(uri);
   for (const std::string& uri : uris) {
     const json list = now.count(uri) ? now[uri] : json::array();
     auto old = published_.find(uri);
-    // Open documents get every compile's result; others only a change.
-    if (old != published_.end() && old->second == list && !documents_.count(uri)) continue;
+    // Open documents get every result of a compile they take part in;
+    // others, and documents of pairs not compiled again, only a change.
+    if (old != published_.end() && old->second == list && (!documents_.count(uri) || !compiled_now_.count(uri))) {
+      continue;
+    }
     if (old == published_.end() && list.empty() && !documents_.count(uri)) continue;
     json params = {{"uri", uri}, {"diagnostics", list}};
     if (auto doc = documents_.find(uri); doc != documents_.end()) params["version"] = doc->second.version;

@@ -78,7 +78,13 @@ class Server {
 
   std::optional<LineChoice> line_for(const std::string& service_uri, std::string& problem);
   std::vector<std::string> lines_on_disk(const std::string& folder);
-  void refresh();
+  // Compiles again what changed and publishes the diagnostics that changed,
+  // and those of `touched` (the document just opened or changed) always.
+  void refresh(const std::string& touched = "");
+  // The analysis of a pair: the earlier one when its texts are the same,
+  // else compiled again.
+  Analysis analysed(std::map<std::string, Analysis>& earlier, const std::string& key, const std::string& line_uri,
+                    const std::string& line_text, const std::string& service_uri, const std::string& service_text);
   const Analysis* analysis_of(const std::string& uri) const;
   const Document* document(const json& params) const;
 
@@ -89,6 +95,7 @@ class Server {
   bool exit_requested_ = false;
   std::map<std::string, Document> documents_;
   std::map<std::string, Analysis> analyses_;  // by service URI, or line URI compiled alone
+  std::set<std::string> compiled_now_;  // the documents of the pairs the last refresh compiled
   std::map<std::string, std::string> pairing_problems_;
   std::map<std::string, std::vector<std::string>> disk_lines_;  // folder: line descriptions on disk
   std::map<std::string, json> published_;

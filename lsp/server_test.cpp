@@ -1,9 +1,12 @@
 #include "lsp/server.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "documents/row_table.h"
 #include "lsp/framing.h"
+#include "lsp/stdio.h"
 #include "lsp/text.h"
 #include "sources/line_description.h"
 #include "sources/service_description.h"
@@ -85,6 +88,24 @@ TEST(LspPairing, AServiceDescriptionPairsWithTheOneLineDescriptionInItsFolder) {
   ASSERT_EQ(out["file:///d/mine_linea.txt"].size(), 1u);
   EXPECT_EQ(out["file:///d/mine_linea.txt"][0]["code"], "E1");
   EXPECT_TRUE(out["file:///d/svc.txt"].empty());
+}
+
+// A keystroke compiles the pair it touches; the other pairs keep their
+// compile and are published again only when their diagnostics change.
+TEST(LspPairing, AChangeTouchesOnlyItsOwnPair) {
+  Session s;
+  for (const char* folder : {"a", "b", "c"}) {
+    s.disk.files[std::string("/") + folder + "/line.txt"] = kLine;
+    s.send(open(std::string("file:///") + folder + "/svc.txt", kService));
+  }
+  const json change = notice("textDocument/didChange",
+                             {{"textDocument", {{"uri", "file:///a/svc.txt"}, {"version", 2}}},
+                              {"contentChanges", json::array({{{"text", with_second_signal(kService)}}})}});
+  auto out = published(s.send(change));
+  ASSERT_EQ(out["file:///a/svc.txt"].size(), 1u);
+  EXPECT_EQ(out["file:///a/svc.txt"][0]["code"], "E16");
+  EXPECT_EQ(out.count("file:///b/svc.txt"), 0u);
+  EXPECT_EQ(out.count("file:///c/svc.txt"), 0u);
 }
 
 TEST(LspPairing, NoLineDescriptionOrMoreThanOneIsSaidOnTheService) {
@@ -245,6 +266,117 @@ TEST(LspProtocol, ParamsAbsentOrNullAndExitAlwaysEndsIt) {
     EXPECT_TRUE(server.exit_requested());
     EXPECT_EQ(server.exit_status(), c.status);
   }
+}
+
+// A body nested deeper than the limit is refused before it is parsed, at any
+// depth, and the server goes on.
+TEST(LspProtocol, DeepNestingIsAnErrorNotACrash) {
+  FakeDisk disk;
+  Server server(disk);
+  for (size_t depth : {kDeepestNesting + 1, size_t{150000}}) {
+    const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"a":)" +
+                             std::string(depth, '[') + std::string(depth, ']') + "}}";
+    const std::vector<json> out = server.handle_body(body);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["error"]["code"], -32700);
+  }
+  // Brackets inside strings are text, not nesting.
+  const std::string quoted(1000, '[');
+  EXPECT_FALSE(nests_deeper_than(R"({"a":")" + quoted + R"(\"[["})", 4));
+  EXPECT_TRUE(nests_deeper_than("[[[[[", 4));
+  EXPECT_FALSE(nests_deeper_than("[[[[]]]][[[[]]]]", 4));
+  ASSERT_EQ(server.handle_body(R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{}})")[0].count("result"), 1u);
+}
+
+// The replies a byte stream gets, in order: each id, or null for an error
+// of the stream itself.
+std::vector<json> replies_to(const std::string& stream) {
+  std::istringstream in(stream);
+  std::ostringstream out;
+  FakeDisk disk;
+  serve(in, out, disk);
+  std::vector<json> replies;
+  const std::string text = out.str();
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find("\r\n\r\n", at);
+    const std::optional<size_t> length = content_length(text.substr(at, blank - at + 2));
+    if (blank == std::string::npos || !length) break;
+    replies.push_back(json::parse(text.substr(blank + 4, *length)));
+    at = blank + 4 + *length;
+  }
+  return replies;
+}
+
+// After a bad header block, the stream gets back in step at the next
+// Content-Length; a header too large is refused without being held.
+TEST(LspFraming, AStreamGetsBackInStepAfterABadHeader) {
+  const std::string hello = frame(R"({"jsonrpc":"2.0","id":7,"method":"initialize","params":{}})");
+  const std::string bye = frame(R"({"jsonrpc":"2.0","id":8,"method":"shutdown"})");
+  const struct {
+    const char* what;
+    std::string bad;
+  } cases[] = {
+      {"no Content-Length", "Content-Lenght: 12\r\n\r\n{\"id\": 3}"},
+      {"a bad value", "Content-Length: twelve\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":3}"},
+      {"not a header field", "hello\r\n\r\n"},
+      {"a header line too long", "X-Padding: " + std::string(kLargestHeaderLine * 4, 'p') + "\r\n\r\n"},
+      {"a header block too long", [] {
+         std::string h;
+         for (size_t i = 0; i < kLargestHeaderBlock / 16 + 10; ++i) h += "X-Field: 123456\r\n";
+         return h + "\r\n";
+       }()},
+  };
+  for (const auto& c : cases) {
+    const std::vector<json> replies = replies_to(c.bad + hello + bye);
+    ASSERT_EQ(replies.size(), 3u) << c.what;
+    EXPECT_EQ(replies[0]["error"]["code"], -32700) << c.what;
+    EXPECT_EQ(replies[1]["id"], 7) << c.what;
+    EXPECT_EQ(replies[1].count("result"), 1u) << c.what;
+    EXPECT_EQ(replies[2]["id"], 8) << c.what;
+  }
+}
+
+// A stream that notes, when the byte at `watch` is first asked for, what the
+// server had written by then.
+class WatchingBuffer : public std::streambuf {
+ public:
+  WatchingBuffer(std::string data, size_t watch, const std::ostringstream& out)
+      : data_(std::move(data)), watch_(watch), out_(out) {}
+  std::string written_before;
+
+ protected:
+  int_type underflow() override {
+    if (at_ >= data_.size()) return traits_type::eof();
+    if (at_ == watch_ && !noted_) {
+      noted_ = true;
+      written_before = out_.str();
+    }
+    one_ = data_[at_];
+    setg(&one_, &one_, &one_ + 1);
+    ++at_;
+    return traits_type::to_int_type(one_);
+  }
+
+ private:
+  std::string data_;
+  size_t watch_;
+  const std::ostringstream& out_;
+  size_t at_ = 0;
+  bool noted_ = false;
+  char one_ = 0;
+};
+
+// A body longer than the server takes is answered as soon as its header is
+// read, before any of its bytes come (a client may be waiting to send them).
+TEST(LspFraming, ABodyOverTheLimitIsAnsweredAtOnce) {
+  const std::string header = "Content-Length: " + std::to_string(kLargestBody + 1) + "\r\n\r\n";
+  std::ostringstream out;
+  WatchingBuffer buffer(header + "{}", header.size(), out);
+  std::istream in(&buffer);
+  FakeDisk disk;
+  serve(in, out, disk);
+  EXPECT_NE(buffer.written_before.find("-32600"), std::string::npos) << buffer.written_before;
 }
 
 TEST(LspFraming, ContentLength) {

@@ -20,6 +20,16 @@ namespace compactor {
 inline constexpr size_t kCellRecordSize = 15;
 inline constexpr size_t kEntryFixedSize = 34;
 
+// The largest file of each kind the writers can write for any scenario: the
+// track and the path of the longest line, the table with every text as long
+// as its 16-bit length allows. Readers refuse anything larger before
+// reading it.
+inline constexpr size_t kLargestTrackFile =
+    kCellRecordSize * ((size_t{kMaxLineLength} + kExtraMetres) / 50 + 1);
+inline constexpr size_t kLargestTableFile = kTableSize * (kEntryFixedSize + 65535);
+// Two halves, each at most 10 bytes (a tag and a real) for every point.
+inline constexpr size_t kLargestPathFile = 2 * 10 * (size_t{kMaxLineLength} + kExtraMetres + 1);
+
 void write_path_file(const Scenario& s, ByteSink& out);
 void write_table_file(const Scenario& s, ByteSink& out);
 void write_track_file(const Scenario& s, ByteSink& out);

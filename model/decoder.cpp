@@ -1,5 +1,7 @@
 #include "model/decoder.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -85,8 +87,17 @@ std::optional<DecodeError> decode_half(Cursor& c, Half& half, PathValues& values
   // The computed points, the bulk of the file.
   while (c.has(2) && coding::get_u16(c.here()) == kReal) {
     if (!c.has(10)) return cut_short(c.offset(), "a real");
+    const size_t at = c.offset();
     c.take_u16();
-    values.push_back(c.take_f64());
+    const double v = c.take_f64();
+    // The compiler computes every point from finite lengths and angles: a
+    // NaN or an infinity is damage, and would poison every length drawn.
+    if (!std::isfinite(v)) {
+      return error(std::string(std::isnan(v) ? "a NaN" : "an infinite real") + " at point " +
+                       n(static_cast<int64_t>(values.size())) + of,
+                   at);
+    }
+    values.push_back(v);
   }
   half.computed = values.size();
   half.empties_at = c.offset();

@@ -77,9 +77,7 @@ TEST(DecoderTest, WhatTheWritersWriteDecodesToTheModelAndBack) {
     Path path;
   };
   Path odd = small_path(9, 6, true);
-  odd.x[3] = std::numeric_limits<double>::quiet_NaN();
   odd.y[4] = -0.0;
-  odd.x[5] = std::numeric_limits<double>::infinity();
   const Case paths[] = {
       {"computed to the end", small_path(9, 10, true)},
       {"the compiler's shape", small_path(9, 8, true)},
@@ -87,7 +85,7 @@ TEST(DecoderTest, WhatTheWritersWriteDecodesToTheModelAndBack) {
       {"no origin", small_path(9, 2, false)},
       {"no origin, computed points", small_path(9, 5, false)},
       {"two points", small_path(1, 2, true)},
-      {"NaN, infinity and -0", odd},
+      {"-0", odd},
   };
   for (const Case& c : paths) {
     const std::string bytes = encode_path_file(c.path);
@@ -95,6 +93,30 @@ TEST(DecoderTest, WhatTheWritersWriteDecodesToTheModelAndBack) {
     ASSERT_TRUE(p.ok()) << c.name << ": " << p.error.what << " at byte " << p.error.offset;
     EXPECT_TRUE(same_path(*p.value, c.path)) << c.name;
     EXPECT_EQ(encode_path_file(*p.value), bytes) << c.name;
+  }
+}
+
+// The compiler computes every point from finite numbers: a NaN or an
+// infinity is damage, named with its point, wherever it stands.
+TEST(DecoderTest, ACoordinateThatIsNotFiniteIsDamage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    bool in_x;
+    size_t point;
+    double value;
+    const char* what;
+  } cases[] = {
+      {true, 3, nan, "a NaN at point 3 of x"},
+      {false, 5, inf, "an infinite real at point 5 of y"},
+      {true, 2, -inf, "an infinite real at point 2 of x"},
+  };
+  for (const auto& c : cases) {
+    Path p = small_path(9, 6, true);
+    (c.in_x ? p.x : p.y)[c.point] = c.value;
+    const Decoded<Path> d = decode_path_file(encode_path_file(p));
+    ASSERT_FALSE(d.ok()) << c.what;
+    EXPECT_EQ(d.error.what, c.what);
   }
 }
 

@@ -135,10 +135,11 @@ CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& 
 }
 
 CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources,
-                           const WarningSet& enabled) {
+                           const WarningSet& enabled, const DiagnosticCap& cap) {
   CheckResult result;
   WarningSink sink;
   sink.enabled = enabled;
+  sink.cap = cap;
   CompiledScenario compiled = compile_in_memory(j, names, sources, nullptr, &sink);
   result.diagnostics = std::move(compiled.diagnostics);
   result.warnings = std::move(sink.list);
@@ -159,12 +160,16 @@ CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources
   scratch.reset_table();
   WarningSink on_sink;
   on_sink.enabled = enabled;
+  on_sink.cap = cap;
   ReadOn read_on;
   std::vector<Diagnostic> before_the_stop;  // the compile's own, found above
   read_on_past_faults(scratch, sources, before_the_stop, &on_sink, read_on);
   for (Diagnostic& d : read_on.diagnostics) result.diagnostics.push_back(std::move(d));
   for (Warning& w : read_on.warnings) result.warnings.push_back(std::move(w));
   fold_repeated_faults(result.diagnostics);
+  // Reading on meets the warnings before the stop again, counted against the
+  // same cap, then those after it: its count is the run's.
+  result.not_shown = std::max(sink.counted.not_kept(), on_sink.counted.not_kept()) + read_on.faults.not_kept();
   return result;
 }
 

@@ -45,8 +45,9 @@ struct CheckResult {
   std::optional<std::string> fatal;  // as CompiledScenario::fatal
   int32_t error_code = 0;
   int32_t error_position = 0;
+  size_t not_shown = 0;  // the faults and warnings over `cap`, only counted
 };
 CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources,
-                           const WarningSet& enabled);
+                           const WarningSet& enabled, const DiagnosticCap& cap = {});
 
 }  // namespace compactor

@@ -61,9 +61,23 @@
     document.dispatchEvent(new CustomEvent('compactor-serve-state', {detail: state}));
   }
 
-  var events = new EventSource('/events');
-  events.addEventListener('state', function (e) { show(JSON.parse(e.data)); });
-  events.onerror = function () {
-    say('Not connected to compactor serve: retrying.', '#e4e4e4');
-  };
+  // The stream is opened again by the page itself after any failure: a
+  // browser gives up on an event stream for good once it is answered other
+  // than 200 (a 503 while every place is taken). The wait doubles from half
+  // a second up to ten, and starts again once a state arrives.
+  var wait = 500;
+  function connect() {
+    var events = new EventSource('/events');
+    events.addEventListener('state', function (e) {
+      wait = 500;
+      show(JSON.parse(e.data));
+    });
+    events.onerror = function () {
+      say('Not connected to compactor serve: retrying.', '#e4e4e4');
+      events.close();
+      setTimeout(connect, wait);
+      wait = Math.min(wait * 2, 10000);
+    };
+  }
+  connect();
 })();

@@ -15,9 +15,15 @@
 namespace compactor::serve {
 namespace {
 
-// Threads enough for every event stream and a few requests beside them
-// (each open connection holds a thread while it is kept alive).
-constexpr size_t kThreads = kMaxStreams + 8;
+// Threads enough for every event stream and many requests beside them: each
+// open connection holds a thread while it is read and kept alive, so clients
+// that are slow to send their headers must take far more places than the
+// streams before the page's own GET or stream waits.
+constexpr size_t kThreads = kMaxStreams + 56;
+
+// The most header fields and header bytes a request may have; more is 431.
+constexpr size_t kMostHeaderFields = 64;
+constexpr size_t kMostHeaderBytes = 16 * 1024;
 
 // A stream with nothing new sends a comment this often, which also finds
 // pages that went away and frees their places.
@@ -56,16 +62,25 @@ Server::Server(Hub& hub) : hub_(hub), http_(std::make_unique<httplib::Server>())
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 #endif
   });
+  // An idle connection is closed after 2 s, and one that sends nothing for
+  // 2 s while its request is read too.
   s.set_keep_alive_timeout(2);
-  s.set_read_timeout(5);
+  s.set_read_timeout(2);
   s.set_write_timeout(5);
   s.set_payload_max_length(64 * 1024);
   s.set_default_headers({{"Cache-Control", "no-store"},
                          {"X-Content-Type-Options", "nosniff"},
                          {"Referrer-Policy", "no-referrer"}});
 
-  // Before any route: the Host, then the method.
+  // Before any route: the size of the headers, the Host, then the method.
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    size_t header_bytes = 0;
+    for (const auto& [name, value] : req.headers) header_bytes += name.size() + value.size() + 4;
+    if (req.headers.size() > kMostHeaderFields || header_bytes > kMostHeaderBytes) {
+      plain(res, 431, "request header fields too large");
+      res.set_header("Connection", "close");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.get_header_value_count("Host") != 1 ||
         !host_allowed(req.get_header_value("Host"), port_)) {
       plain(res, 403, "forbidden: this server answers only to the loopback and its own port");

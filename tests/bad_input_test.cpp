@@ -6,6 +6,14 @@
 #include <functional>
 #include <set>
 
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +247,36 @@ TEST_F(BadInput, AMillionRowsCompileInSeconds) {
   EXPECT_LT(seconds, 30.0);
 }
 
+// Warnings beyond the cap are only counted: a source of one faulty row
+// repeated keeps at most N of its warnings, then says how many it left out;
+// the SARIF log and the JSON report carry the same.
+TEST_F(BadInput, WarningsBeyondTheCapAreOnlyCounted) {
+  spit(s / "line.txt", line_of(10000));
+  spit(s / "svc.txt", service_of(repeat(1200, [](int) { return std::string("sabbia, 60, 7, 8\r\n"); })));
+  const struct {
+    std::vector<std::string> option;
+    size_t shown;
+  } cases[] = {{{}, 1000}, {{"--max-diagnostics", "5"}, 5}, {{"--max-diagnostics", "0"}, 1200}};
+  for (const auto& c : cases) {
+    const size_t not_shown = 1200 - c.shown;
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> args = {"check", "line.txt", "svc.txt", "--sarif", "log.sarif"};
+    args.insert(args.end(), c.option.begin(), c.option.end());
+    Result r = s.run(args);
+    EXPECT_EQ(r.status, 0);
+    size_t warnings = 0;
+    for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, c.shown);
+    const std::string line = "and " + std::to_string(not_shown) + " more faults and warnings not shown";
+    EXPECT_EQ(r.err.find(line) != std::string::npos, not_shown > 0) << r.err.substr(r.err.size() - 200);
+    const std::string sarif = slurp(s / "log.sarif");
+    EXPECT_EQ(sarif.find("\"notShown\": " + std::to_string(not_shown)) != std::string::npos, not_shown > 0);
+    args.push_back("--json");
+    r = s.run(args);
+    EXPECT_EQ(r.out.find("\"not_shown\": " + std::to_string(not_shown)) != std::string::npos, not_shown > 0);
+  }
+}
+
 // File-system faults. Every case starts from earlier compiled files and
 // checks that each one is either whole and new or untouched, that no
 // temporary file is left and that the message names the file and the reason.
@@ -320,7 +358,7 @@ TEST_F(FileFaults, ASourceOfUnboundedSizeIsRefused) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"compile", "/dev/zero", "svc.txt"}, "/dev/zero: larger than 256 MiB, too large for a source"},
+      {{"compile", "/dev/zero", "svc.txt"}, "/dev/zero: is a device, not a regular file"},
       {{"compile", "line.txt", "huge.txt"}, "huge.txt: larger than 256 MiB, too large for a source"},
   };
   for (const auto& c : cases) {
@@ -331,15 +369,17 @@ TEST_F(FileFaults, ASourceOfUnboundedSizeIsRefused) {
   }
 }
 
-TEST_F(FileFaults, ADirectoryWhereAnOutputFileGoesStopsAtThatFile) {
+// The three compiled files are replaced all or nothing: a fault at any of
+// them leaves every earlier one as it was.
+TEST_F(FileFaults, ADirectoryWhereAnOutputFileGoesStopsBeforeAnyIsReplaced) {
   earlier_files(s.dir());
   fs::remove(s / kTableFile);
   fs::create_directory(s / kTableFile);
   const Result r = s.run({"compile", "line.txt", "svc.txt"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("Lavena_Codrano2_ES 2718.sim: cannot replace: Is a directory"), std::string::npos)
+  EXPECT_NE(r.err.find("Lavena_Codrano2_ES 2718.sim: is a directory"), std::string::npos)
       << r.err;
-  EXPECT_EQ(fs::file_size(s / kPathFile), kPathSize);  // written before the table
+  EXPECT_TRUE(untouched(s.dir(), kPathFile));  // though it comes before the table
   EXPECT_TRUE(fs::is_directory(s / kTableFile));
   EXPECT_TRUE(untouched(s.dir(), kTrackFile));
   EXPECT_EQ(leftovers(s.dir(), {"line.txt", "svc.txt", kPathFile, kTableFile, kTrackFile}),
@@ -366,19 +406,8 @@ TEST_F(FileFaults, AFullDiskWhileWritingEachCompiledFile) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(std::string(c.failing) + ": cannot write: File too large"), std::string::npos)
         << r.err;
-    // Before the failing file: new and whole; the failing one and after: earlier.
-    bool reached = false;
-    for (const char* f : {kPathFile, kTableFile, kTrackFile}) {
-      if (f == std::string(c.failing)) reached = true;
-      if (reached || (c.no_path && f == std::string(kPathFile))) {
-        EXPECT_TRUE(untouched(s.dir(), f)) << f;
-      } else {
-        EXPECT_FALSE(untouched(s.dir(), f)) << f;
-      }
-    }
-    if (c.failing == std::string(kTrackFile)) {
-      EXPECT_EQ(fs::file_size(s / kTableFile), 2980u);
-    }
+    // All or nothing: the files before the failing one too stay as they were.
+    for (const char* f : {kPathFile, kTableFile, kTrackFile}) EXPECT_TRUE(untouched(s.dir(), f)) << f;
     EXPECT_EQ(leftovers(s.dir(), {"line.txt", "svc.txt", kPathFile, kTableFile, kTrackFile}),
               std::vector<std::string>{});
   }
@@ -395,6 +424,144 @@ TEST_F(FileFaults, AFullDiskInTheBuiltInRunStopsAtItsFirstText) {
   EXPECT_NE(err.find("Lavena_Codrano2_linea.txt: cannot write: File too large"), std::string::npos) << err;
   EXPECT_NE(err.find("status 2"), std::string::npos) << err;
   EXPECT_EQ(leftovers(s.dir(), {"line.txt", "svc.txt"}), std::vector<std::string>{});
+}
+
+// Names are checked before any file is replaced: a train name too long for
+// the file system stops the run with every earlier file as it was.
+TEST_F(FileFaults, ANameTooLongReplacesNothing) {
+  earlier_files(s.dir());
+  const Result r = s.run({"compile", "line.txt", "svc.txt", "--train", std::string(250, 't')});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  for (const char* f : {kPathFile, kTableFile, kTrackFile}) EXPECT_TRUE(untouched(s.dir(), f)) << f;
+  EXPECT_EQ(leftovers(s.dir(), {"line.txt", "svc.txt", kPathFile, kTableFile, kTrackFile}),
+            std::vector<std::string>{});
+}
+
+// What is not ours is written through, never replaced: standard output, a
+// device, a link (its target is replaced, in the target's directory).
+TEST_F(FileFaults, SarifIntoWhatIsNotARegularFileIsWrittenThrough) {
+  std::string device = "/dev/null";
+  if (geteuid() == 0) {
+    ASSERT_EQ(::mknod((s / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    device = (s / "null").string();
+  }
+  fs::create_directory(s / "real");
+  fs::create_symlink("real/log.sarif", s / "link.sarif");
+  const struct {
+    std::string file;
+    bool on_standard_output;
+  } cases[] = {{"-", true}, {"/dev/stdout", true}, {device, false}, {"link.sarif", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Result r = s.run({"check", "line.txt", "svc.txt", "--sarif", c.file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\"version\": \"2.1.0\"") != std::string::npos, c.on_standard_output) << r.out;
+  }
+  EXPECT_TRUE(fs::is_character_file(device));
+  EXPECT_TRUE(fs::is_symlink(s / "link.sarif"));
+  EXPECT_NE(slurp(s / "real/log.sarif").find("\"version\": \"2.1.0\""), std::string::npos);
+  EXPECT_EQ(leftovers(s / "real", {"log.sarif"}), std::vector<std::string>{});
+}
+
+// A FIFO or a device given as a source is refused at once, never waited on.
+TEST_F(FileFaults, AFifoOrADeviceAsASourceIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"compile", "fifo", "svc.txt"}, "fifo: is a FIFO, not a regular file"},
+      {{"check", "line.txt", "fifo"}, "fifo: is a FIFO, not a regular file"},
+      {{"inspect", "fifo", "--as", "track"}, "fifo: not a compiled track file: is a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const Result r = s.run(c.args, "timeout 20 ");
+    EXPECT_EQ(r.status, 2) << c.message << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// A failed write to standard output ends the run with status 2.
+TEST_F(FileFaults, AFailedWriteToStandardOutputEndsWithTwo) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_EQ(s.run({"compile", "line.txt", "svc.txt"}).status, 0);
+  spit(s / "line2.txt", line_of(12000));
+  ASSERT_EQ(s.run({"compile", "line2.txt", "svc.txt", "--dir", "other"}, "mkdir other && ").status, 0);
+  const std::vector<std::vector<std::string>> runs = {
+      {"inspect", "--json", kTrackFile},
+      {"inspect", kTrackFile},
+      {"check", "line.txt", "svc.txt", "--json"},
+      {"compile", "line.txt", "svc.txt", "--json"},
+      {"diff", kTrackFile, std::string("other/") + kTrackFile},
+      {"--help"},
+  };
+  for (const auto& args : runs) {
+    std::string cmd = "cd " + quote(s.dir().string()) + " && " + quote(COMPACTOR_EXE);
+    for (const std::string& a : args) cmd += " " + quote(a);
+    cmd += " >/dev/full 2>.err";
+    const int raw = std::system(cmd.c_str());
+    const std::string err = slurp(s / ".err");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args[0] << " " << raw << " " << err;
+    EXPECT_NE(err.find("compactor: cannot write standard output"), std::string::npos)
+        << args[0] << ": " << err;
+  }
+}
+
+// kill -9 at any instant of a compile leaves the earlier set of compiled
+// files or the new one, never a mix; the next run deletes the temporaries
+// the killed ones left, once they are old enough not to be another run's.
+TEST_F(FileFaults, AKilledCompileLeavesTheEarlierSetOrTheNewOne) {
+  const char* versions[2][2] = {
+      {"line_a.txt", "svc_a.txt"},
+      {"line_b.txt", "svc_b.txt"},
+  };
+  spit(s / "line_a.txt", line_of(1000000, "curvad3, 1000, 500000\r\n"));
+  spit(s / "svc_a.txt", service_of("velocita, 0, 100\r\n"));
+  spit(s / "line_b.txt", line_of(999000, "curvad3, 2000, 400000\r\n"));
+  spit(s / "svc_b.txt", service_of("velocita, 0, 90\r\n"));
+  const char* files[] = {kPathFile, kTableFile, kTrackFile};
+  std::string sets[2][3];
+  double seconds = 0;
+  for (int v = 0; v < 2; ++v) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(s.run({"compile", versions[v][0], versions[v][1]}).status, 0);
+    seconds = std::max(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (int f = 0; f < 3; ++f) sets[v][f] = slurp(s / files[f]);
+  }
+  for (int f = 0; f < 3; ++f) ASSERT_NE(sets[0][f], sets[1][f]) << files[f];
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> instant(0.0, seconds * 1.1);
+  for (int kill = 0; kill < 16; ++kill) {
+    const char** v = versions[kill % 2];
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(s.dir().c_str()) != 0) ::_exit(127);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(COMPACTOR_EXE, COMPACTOR_EXE, "compile", v[0], v[1], static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(instant(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string now[3];
+    for (int f = 0; f < 3; ++f) now[f] = slurp(s / files[f]);
+    const bool earlier = now[0] == sets[0][0] && now[1] == sets[0][1] && now[2] == sets[0][2];
+    const bool later = now[0] == sets[1][0] && now[1] == sets[1][1] && now[2] == sets[1][2];
+    EXPECT_TRUE(earlier || later) << "kill " << kill << " left a mixed set";
+  }
+  // What the killed runs left, made older than a run still going can be.
+  for (const auto& e : fs::directory_iterator(s.dir())) {
+    fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  ASSERT_EQ(s.run({"compile", "line_a.txt", "svc_a.txt"}).status, 0);
+  EXPECT_EQ(leftovers(s.dir(), {"line.txt", "svc.txt", "line_a.txt", "svc_a.txt", "line_b.txt", "svc_b.txt",
+                                kPathFile, kTableFile, kTrackFile}),
+            std::vector<std::string>{});
 }
 
 // Runs `args` twice at once from the scratch directory; returns both statuses.

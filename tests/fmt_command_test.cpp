@@ -1,4 +1,7 @@
 // compactor fmt: files rewritten in place, --check, unreadable files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/harness.h"
@@ -51,6 +54,37 @@ TEST(FmtCommand, AFileThatCannotBeReadGivesTwoAndTheOthersAreStillDone) {
   EXPECT_EQ(slurp(s / "a.txt"), kTidy);
   r = s.run({"fmt"});
   EXPECT_EQ(r.status, 64);
+}
+
+// fmt formats what the user named: through a link, into a file of several
+// hard links, keeping the file's mode, owner and group.
+TEST(FmtCommand, FormatsThroughLinksAndKeepsModeAndOwner) {
+  Scratch s;
+  fs::create_directory(s / "real");
+  spit(s / "real/a.txt", kMessy);
+  fs::create_symlink("real/a.txt", s / "link.txt");
+  spit(s / "b.txt", kMessy);
+  fs::create_hard_link(s / "b.txt", s / "b-too.txt");
+  spit(s / "c.txt", kMessy);
+  ASSERT_EQ(::chmod((s / "c.txt").c_str(), 0600), 0);
+  const bool may_give = ::geteuid() == 0;
+  if (may_give) {
+    ASSERT_EQ(::chown((s / "c.txt").c_str(), 4321, 4322), 0);
+  }
+  const Result r = s.run({"fmt", "link.txt", "b.txt", "c.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(s / "link.txt"));
+  EXPECT_EQ(slurp(s / "real/a.txt"), kTidy);
+  EXPECT_EQ(slurp(s / "b-too.txt"), kTidy);
+  EXPECT_EQ(fs::hard_link_count(s / "b.txt"), 2u);
+  struct stat st;
+  ASSERT_EQ(::stat((s / "c.txt").c_str(), &st), 0);
+  EXPECT_EQ(slurp(s / "c.txt"), kTidy);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (may_give) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
 }
 
 }  // namespace

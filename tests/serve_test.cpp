@@ -563,6 +563,45 @@ TEST_F(Serve, InterruptAndTerminateEndItCleanly) {
   }
 }
 
+// A FIFO given as a source is refused, never waited on: the server starts,
+// says why the source did not compile, and Ctrl-C still ends it.
+TEST_F(Serve, AFifoAsASourceIsRefusedAndCtrlCStillEndsIt) {
+  fs::remove(s / "svc.txt");
+  ASSERT_EQ(::mkfifo((s / "svc.txt").c_str(), 0600), 0);
+  ASSERT_TRUE(start()) << err();
+  EXPECT_EQ(end_with(SIGINT), 0) << err();
+  EXPECT_NE(err().find("svc.txt: is a FIFO, not a regular file"), std::string::npos) << err();
+}
+
+// Clients that send their headers a byte at a time, more of them than the
+// streams and the requests beside them, hold no place the page needs: the
+// page and its state are still served at once. Too many header fields or
+// bytes are refused with 431.
+TEST_F(Serve, SlowClientsCannotHoldTheServerAndHeadersAreBounded) {
+  ASSERT_TRUE(start()) << err();
+  std::vector<std::unique_ptr<Connection>> slow;
+  for (int i = 0; i < 24; ++i) {
+    slow.push_back(std::make_unique<Connection>(port_));
+    slow.back()->send("G");
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(500ms);
+    for (auto& c : slow) c->send("E");
+    const auto asked = Clock::now();
+    EXPECT_EQ(get(port_, "/").status, 200);
+    EXPECT_EQ(get(port_, "/state").status, 200);
+    EXPECT_LT(Clock::now() - asked, 1500ms);
+  }
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "X-Field-" + std::to_string(i) + ": 1\r\n";
+  EXPECT_EQ(request(port_, "GET / HTTP/1.1\r\n" + host + many + "Connection: close\r\n\r\n").status, 431);
+  std::string large;
+  for (int i = 0; i < 20; ++i) large += "X-Large-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
+  EXPECT_EQ(request(port_, "GET / HTTP/1.1\r\n" + host + large + "Connection: close\r\n\r\n").status, 431);
+  EXPECT_EQ(get(port_, "/").status, 200);
+}
+
 TEST_F(Serve, RefusesAPortInUse) {
   ASSERT_TRUE(start()) << err();
   const Result r = s.run({"serve", "line.txt", "svc.txt", "--port", std::to_string(port_)}, "timeout 5 ");

@@ -883,9 +883,24 @@
     // element's data-live attribute; each message is the JSON of new parts.
     // A page opened from disk has no data-live and connects to nothing.
     var live = document.documentElement.getAttribute('data-live');
+    // After any failure the page opens the stream again itself, waiting
+    // longer each time (half a second, doubling up to ten): a browser gives
+    // up on a stream answered other than 200.
     if (live && typeof window.EventSource === 'function') {
-      var source = new window.EventSource(live);
-      source.onmessage = function (e) { apply(JSON.parse(e.data)); };
+      var wait = 500;
+      var connect = function () {
+        var source = new window.EventSource(live);
+        source.onmessage = function (e) {
+          wait = 500;
+          apply(JSON.parse(e.data));
+        };
+        source.onerror = function () {
+          source.close();
+          window.setTimeout(connect, wait);
+          wait = Math.min(wait * 2, 10000);
+        };
+      };
+      connect();
     }
   }
 
