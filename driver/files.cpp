@@ -330,8 +330,20 @@ void replace_file(const std::string& path, const std::function<void(ByteSink&)>&
 
 namespace {
 
-// Opens an existing regular file for reading, or says why not. A FIFO or a
-// device would block or never end, so only /dev/stdin is taken of those.
+#ifndef _WIN32
+// The null device reads as empty at once, as an empty file would: authors
+// and scripts give it for a source that is to be empty ("check LINE
+// /dev/null"), and it can neither block nor run on.
+bool is_null_device(const struct stat& st) {
+  struct stat null_device;
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         st.st_rdev == null_device.st_rdev;
+}
+#endif
+
+// Opens an existing regular file for reading, or says why not. A FIFO or
+// another device would block or never end, so only /dev/stdin and the null
+// device are taken of those.
 std::FILE* open_for_reading(const std::string& path) {
 #ifndef _WIN32
   // Opened without waiting for a writer, then looked at: a FIFO is refused
@@ -348,7 +360,7 @@ std::FILE* open_for_reading(const std::string& path) {
     ::close(fd);
     throw FileError(path, "cannot open: " + errno_text(err));
   }
-  if (!S_ISREG(st.st_mode) && path != "/dev/stdin") {
+  if (!S_ISREG(st.st_mode) && path != "/dev/stdin" && !is_null_device(st)) {
     ::close(fd);
     if (S_ISDIR(st.st_mode)) throw FileError(path, "is a directory");
     throw FileError(path, S_ISFIFO(st.st_mode)   ? "is a FIFO, not a regular file"

@@ -208,6 +208,11 @@ TEST_F(FilesTest, ASetIsReplacedAllOrNothing) {
   EXPECT_EQ(entries(), 2u);
 }
 
+// The null device is read as an empty file: it neither blocks nor runs on.
+TEST_F(FilesTest, TheNullDeviceReadsAsEmpty) {
+  EXPECT_EQ(read_file("/dev/null"), "");
+}
+
 // Reading never blocks on a FIFO and names the real reason of a failure.
 TEST_F(FilesTest, ReadingRefusesWhatIsNotARegularFileWithTheReason) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);

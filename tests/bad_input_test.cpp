@@ -264,8 +264,11 @@ TEST_F(BadInput, WarningsBeyondTheCapAreOnlyCounted) {
     args.insert(args.end(), c.option.begin(), c.option.end());
     Result r = s.run(args);
     EXPECT_EQ(r.status, 0);
+    // Those of the repeated row (the service's missing rows are warned of too).
     size_t warnings = 0;
-    for (size_t at = r.err.find("warning:"); at != std::string::npos; at = r.err.find("warning:", at + 1)) ++warnings;
+    for (size_t at = r.err.find("[-Wrow-shape]"); at != std::string::npos; at = r.err.find("[-Wrow-shape]", at + 1)) {
+      ++warnings;
+    }
     EXPECT_EQ(warnings, c.shown);
     const std::string line = "and " + std::to_string(not_shown) + " more faults and warnings not shown";
     EXPECT_EQ(r.err.find(line) != std::string::npos, not_shown > 0) << r.err.substr(r.err.size() - 200);
