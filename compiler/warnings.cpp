@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kNames[kWarningNameCount] = {
     "unknown-key", "row-shape",   "unordered", "truncated", "speed-step", "board-km",
     "overwritten", "clipped",     "timetable", "multi-key", "off-grid",
+    "timetable-infeasible", "timetable-margin", "braking-distance",
 };
 
 }  // namespace
@@ -22,7 +23,9 @@ std::optional<WarningName> warning_by_name(std::string_view name) {
   return std::nullopt;
 }
 
-bool on_by_default(WarningName w) { return w != WarningName::kOffGrid; }
+bool on_by_default(WarningName w) {
+  return w != WarningName::kOffGrid && w != WarningName::kTimetableMargin;
+}
 
 WarningSet WarningSet::defaults() {
   WarningSet s;

@@ -28,13 +28,16 @@ enum class WarningName {
   kTimetable,
   kMultiKey,
   kOffGrid,
+  kTimetableInfeasible,
+  kTimetableMargin,
+  kBrakingDistance,
 };
-inline constexpr int kWarningNameCount = 11;
+inline constexpr int kWarningNameCount = 14;
 
 // "unknown-key", "row-shape", ...: the name that -W flags and reports use.
 const char* warning_name(WarningName w);
 std::optional<WarningName> warning_by_name(std::string_view name);
-// Every warning is on by default except off-grid.
+// Every warning is on by default except off-grid and timetable-margin.
 bool on_by_default(WarningName w);
 
 // Which warnings are on.

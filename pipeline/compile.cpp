@@ -1,6 +1,7 @@
 #include "pipeline/compile.h"
 
 #include "check/block_pass.h"
+#include "pipeline/running_time_warnings.h"
 
 namespace compactor {
 namespace {
@@ -38,7 +39,7 @@ void note_block_findings(std::vector<Diagnostic>& diagnostics, const Sources& so
 }  // namespace
 
 CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
-                                  Origins* origins, WarningSink* warnings) {
+                                  Origins* origins, WarningSink* warnings, const runtime::TrainModel* train) {
   CompiledScenario run;
   Scenario& s = run.scenario;
   s.names = names;
@@ -62,6 +63,13 @@ CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& 
   if (std::optional<int> number = stamp_reserved_fields(s)) {
     run.fatal_number = *number;
     run.fatal = std::to_string(*number);
+  }
+  const bool warned = warnings && (warnings->wants(WarningName::kTimetableInfeasible) ||
+                                   warnings->wants(WarningName::kTimetableMargin) ||
+                                   warnings->wants(WarningName::kBrakingDistance));
+  if ((train || warned) && !run.fatal && s.error_code == 0) {
+    run.running_time = runtime::calculate(s, train ? *train : runtime::TrainModel{});
+    if (warnings) add_running_time_warnings(*run.running_time, sources, kept, *warnings);
   }
   return run;
 }
