@@ -19,6 +19,8 @@
 namespace compactor {
 namespace {
 
+const runtime::TrainModel kDefaultTrain;
+
 struct ViewCommand {
   std::vector<std::string> warning_flags;
   WarningFlags warnings;
@@ -97,6 +99,8 @@ int view_compiled_run(const ViewCommand& cmd) {
   in.scenario = &*s;
   in.names = cmd.names;
   in.from_sources = false;
+  const runtime::Result run = runtime::calculate(*s, runtime::TrainModel{});
+  in.running_time = &run;
   try {
     write_view(cmd, view::render_parts(in, run_both), report.written);
   } catch (const FileError& e) {
@@ -131,7 +135,7 @@ int view_run(const ViewCommand& cmd) {
     Origins origins;
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
-    const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings);
+    const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings, &kDefaultTrain);
     *report.warnings = warnings.list;
     const Scenario& s = compiled.scenario;
     report.error_code = s.error_code;
@@ -146,6 +150,7 @@ int view_run(const ViewCommand& cmd) {
     in.names = cmd.names;
     in.from_sources = true;
     in.fatal = compiled.fatal;
+    if (compiled.running_time) in.running_time = &*compiled.running_time;
     const view::ViewParts parts = view::render_parts(in, run_both);
 
     // The page is written even when the model could not be: it shows why.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "view/running.h"
 #include "view/simplify.h"
 #include "view/text.h"
 
@@ -92,6 +93,9 @@ void append_item_attributes(Text& out, const Item& it, const char* more_classes 
     out += " data-source=\"";
     append_escaped(out, it.source);
     out += "\"";
+  }
+  if (!it.earliest.empty()) {
+    out += " data-earliest=\"" + it.earliest + "\" data-margin=\"" + it.margin + "\"";
   }
 }
 
@@ -393,7 +397,7 @@ void append_label(Text& out, double m, double y, const std::string& text,
 
 }  // namespace
 
-Text profile_svg(const Scenario& s, const Items& items) {
+Text profile_svg(const Scenario& s, const Items& items, const runtime::Result* run) {
   const int32_t track_metres = static_cast<int32_t>(s.track.size()) * 50;
   const int32_t line_length = s.table[84].long2;
   const Axis axis(0, std::max<int32_t>(track_metres, 50));
@@ -508,6 +512,7 @@ Text profile_svg(const Scenario& s, const Items& items) {
   // The line's end, ticks every kilometre of the reading.
   out += "<path class=\"ln end\" d=\"M" + std::to_string(line_length) + " " + real_text(kFaults.top) + "V" +
          real_text(kAxis) + "\"/>";
+  if (run) append_run_curves(out, *run, kSpeed.top, kSpeed.bottom, vmax);
   out += "</g></g>";
 
   // Everything placed by its metres; the script moves it on zoom.
@@ -625,6 +630,7 @@ Text profile_svg(const Scenario& s, const Items& items) {
              real_text(kAxis + 14) + "\" text-anchor=\"middle\">" + std::to_string(k.km) + "</text>";
     }
   });
+  if (run) append_run_labels(out, items, kSpeed.top + 9, kProfileLeft, axis.k());
   out += "</g>";
   out += "<text x=\"" + real_text(kProfileLeft) + "\" y=\"" + real_text(kProfileHeight - 6) +
          "\" class=\"lname\">metres 0 to " + std::to_string(track_metres) + ", labels in km; line ends at " +

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/running_time.h"
 #include "view/items.h"
 #include "view/text.h"
 
@@ -26,7 +27,8 @@ inline constexpr double kProfileLeft = 70;
 inline constexpr double kProfileRight = 10;
 
 Text plan_svg(const Scenario& s, const Items& items);
-Text profile_svg(const Scenario& s, const Items& items);
+// With `run`, the fastest run and the earliest times are drawn too.
+Text profile_svg(const Scenario& s, const Items& items, const runtime::Result* run = nullptr);
 
 // Appends the path drawing of metres first to last (points of the path) as
 // SVG path data in plan coordinates (x east, y south: the plan's north is up).

@@ -1,0 +1,136 @@
+#include "view/running.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "documents/windows1252.h"
+
+namespace compactor::view {
+namespace {
+
+std::string seconds_text(double s) {
+  if (!std::isfinite(s)) return "-";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", s);
+  return buf;
+}
+
+std::string signed_duration(double s) {
+  if (!std::isfinite(s)) return "-";
+  return (s >= 0 ? "+" : "") + runtime::duration_text(s);
+}
+
+}  // namespace
+
+void annotate_timed_stations(Items& items, const runtime::Result& run) {
+  if (run.legs.empty()) return;
+  auto station_item = [&](int entry) -> Item* {
+    for (Item& it : items) {
+      if (it.kind == "station" && it.entry == entry) return &it;
+    }
+    return nullptr;
+  };
+  if (Item* first = station_item(run.legs.front().from_entry)) {
+    first->earliest = runtime::clock_text(run.legs.front().earliest_departure_s);
+    first->margin = "0.0";
+  }
+  for (const runtime::Leg& leg : run.legs) {
+    Item* it = station_item(leg.to_entry);
+    if (!it) continue;
+    it->earliest = runtime::clock_text(leg.earliest_arrival_s);
+    it->margin = seconds_text(leg.margin_s);
+    it->margin_text = signed_duration(leg.margin_s);
+    it->late = leg.verdict == runtime::Verdict::kInfeasible || leg.verdict == runtime::Verdict::kStall;
+  }
+}
+
+void append_run_curves(Text& out, const runtime::Result& run, double top, double bottom, int vmax) {
+  out += "<style>#profile .fastest-run{stroke:#d81b60;stroke-width:1.5px}"
+         "#profile .time-run{stroke:#3949ab;stroke-width:1px;stroke-dasharray:4 2}"
+         "#profile text.late{fill:#c62828;font-weight:bold}"
+         "#profile .run-labels text{font-size:9px;fill:#3949ab}</style>";
+  const double span = bottom - top - 12;
+  auto speed_y = [&](double v) { return bottom - 4 - v * span / std::max(1, vmax); };
+  const double t_max = run.samples.empty() ? 1.0 : std::max(1.0, run.samples.back().s);
+  auto time_y = [&](double t) { return bottom - 4 - t * span / t_max; };
+  char total[32];
+  std::snprintf(total, sizeof total, "%.1f", run.running_s());
+  out += "<path class=\"ln fastest-run\" data-seconds=\"";
+  out += total;
+  out += "\" d=\"";
+  // One piece per leg: the curve starts again from standstill at each stop.
+  double previous_m = -1;
+  for (const runtime::Sample& s : run.samples) {
+    out += s.m <= previous_m ? "M" : (previous_m < 0 ? "M" : "L");
+    append_real(out, s.m);
+    out += ' ';
+    append_real(out, speed_y(s.kmh));
+    previous_m = s.m;
+  }
+  out += "\"/>";
+  out += "<path class=\"ln time-run\" data-end-seconds=\"";
+  out += seconds_text(run.samples.empty() ? 0.0 : run.samples.back().s);
+  out += "\" d=\"";
+  bool first = true;
+  for (const runtime::Sample& s : run.samples) {
+    out += first ? "M" : "L";
+    append_real(out, s.m);
+    out += ' ';
+    append_real(out, time_y(s.s));
+    first = false;
+  }
+  out += "\"/>";
+}
+
+void append_run_labels(Text& out, const Items& items, double y, double left, double k) {
+  out += "<g class=\"labels run-labels\" data-row=\"earliest\" transform=\"translate(0 ";
+  append_real(out, y);
+  out += ")\">";
+  for (const Item& it : items) {
+    if (it.kind != "station" || it.earliest.empty()) continue;
+    out += "<text data-m=\"";
+    out += std::to_string(it.metres);
+    out += "\" x=\"";
+    append_real(out, left + it.metres * k);
+    out += "\"";
+    if (it.late) out += " class=\"late\"";
+    out += ">";
+    append_escaped(out, it.earliest + (it.margin_text.empty() ? "" : " " + it.margin_text));
+    out += "</text>";
+  }
+  out += "</g>";
+}
+
+std::string legs_table_html(const runtime::Result& run) {
+  if (run.legs.empty()) return {};
+  std::string out =
+      "<h2>Running time</h2><table class=\"legs\"><thead><tr><th>from</th><th>to</th><th>m</th>"
+      "<th>scheduled</th><th>leg</th><th>fastest</th><th>margin</th><th>earliest</th><th>verdict</th>"
+      "</tr></thead><tbody>";
+  for (const runtime::Leg& l : run.legs) {
+    const bool late = l.verdict == runtime::Verdict::kInfeasible || l.verdict == runtime::Verdict::kStall;
+    out += late ? "<tr class=\"late\" style=\"color:#c62828\">" : "<tr>";
+    auto cell = [&](const std::string& s) {
+      out += "<td>";
+      append_escaped(out, s);
+      out += "</td>";
+    };
+    cell(windows1252_to_utf8(l.from));
+    cell(windows1252_to_utf8(l.to));
+    cell(std::to_string(l.from_m) + " to " + std::to_string(l.to_m));
+    cell(runtime::clock_text(l.scheduled_arrival_s));
+    cell(runtime::duration_text(l.scheduled_s));
+    cell(runtime::duration_text(l.fastest_s));
+    char pct[32] = "";
+    if (std::isfinite(l.margin_percent)) std::snprintf(pct, sizeof pct, " (%.1f %%)", l.margin_percent);
+    cell(signed_duration(l.margin_s) + pct);
+    cell(runtime::clock_text(l.earliest_arrival_s));
+    cell(runtime::verdict_name(l.verdict));
+    out += "</tr>";
+  }
+  out += "</tbody></table>";
+  return out;
+}
+
+}  // namespace compactor::view
