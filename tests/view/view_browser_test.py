@@ -2,6 +2,7 @@
 """The page of `compactor view` in a real browser (headless Chromium).
 
     view_browser_test.py COMPACTOR GEN_LINE [--screenshots DIR] [--length METRES]
+                         [--fastest-run-screenshot PNG]
 
 For the built-in scenario and for a line written by bench/gen_line.sh it
 checks that the page loads with no console error; that the items in
@@ -11,7 +12,9 @@ sources); that hovering over a station shows its name in the details box;
 that the wheel zooms the plan; that a screenshot is not blank; and that the
 fastest run (path.fastest-run, its data-seconds) and the earliest times of the
 timed stations (data-earliest, data-margin) agree with compactor timetable.
-With --screenshots it also saves the built-in page's pictures there (docs/).
+With --screenshots it also saves the built-in page's pictures there (docs/),
+with --fastest-run-screenshot the built-in profile over its legs, with the
+fastest run (docs/view_fastest_run.png).
 
 Exits 77 (skipped) when python3-selenium, chromium or chromedriver is missing.
 """
@@ -248,7 +251,7 @@ def check_page(driver, page, counts, stations, name, shots=None):
                                                    os.path.getsize(page), loaded))
 
 
-def check_running_time(driver, page, exe, work, line, service, name, shots=None):
+def check_running_time(driver, page, exe, work, line, service, name, shot=None):
     """The fastest run on the profile and the earliest times at the timed
     stations, against what compactor timetable says of the same sources."""
     r = run([exe, "timetable", line, service, "--json"], work)
@@ -279,12 +282,12 @@ def check_running_time(driver, page, exe, work, line, service, name, shots=None)
     if [w[0] for w in want] != [g[0] for g in got] or any(
             w[1] is not None and g[1] is not None and abs(w[1] - g[1]) > 0.11 for w, g in zip(want, got)):
         fail("%s: the timed stations show %r, timetable says %r" % (name, got, want))
-    if shots and legs:
+    if shot and legs:
         start, end = legs[0]["from_m"], legs[-1]["to_m"]
         driver.execute_script("window.compactorView.showProfileAround(%d, %d);" % ((start + end) // 2,
                                                                                    (end - start) * 1.1))
         time.sleep(0.3)
-        driver.find_element(By.ID, "profile-box").screenshot(os.path.join(shots, "view_fastest_run.png"))
+        driver.find_element(By.ID, "profile-box").screenshot(shot)
     print("%s: fastest run %s s over %d legs" % (name, curve[0], len(legs)))
 
 
@@ -315,6 +318,7 @@ def main():
     parser.add_argument("compactor")
     parser.add_argument("gen_line")
     parser.add_argument("--screenshots")
+    parser.add_argument("--fastest-run-screenshot")
     parser.add_argument("--length", type=int, default=1000000)
     a = parser.parse_args()
     a.compactor = os.path.abspath(a.compactor)
@@ -350,7 +354,7 @@ def main():
         check_page(driver, page, counts, stations, "built-in", a.screenshots)
         check_page(driver, long_page, long_counts, long_stations, "line-%d" % a.length)
         check_running_time(driver, page, a.compactor, built_in, "Lavena_Codrano2_linea.txt",
-                           "Lavena_Codrano2_ES 2718-.txt", "built-in", a.screenshots)
+                           "Lavena_Codrano2_ES 2718-.txt", "built-in", a.fastest_run_screenshot)
         check_running_time(driver, long_page, a.compactor, long_dir, "line.txt", "service.txt",
                            "line-%d" % a.length)
     finally:
