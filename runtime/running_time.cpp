@@ -218,14 +218,35 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
   cap[static_cast<size_t>(n)] = 0;
   {
     const double per_length = weight_permille / length;
+    // With whole metres every head stands on a metre and every tail the same
+    // fraction f past one: the sums are read without rounding down, and the
+    // tail's cell is that of its metre.
+    const int64_t whole_step = h == 1.0 ? 1 : h == 2.0 ? 2 : 0;
+    const bool whole = whole_step > 0;
+    const int64_t behind = static_cast<int64_t>(std::ceil(length));  // the tail's metre: head - behind
+    const double f = static_cast<double>(behind) - length;
+    auto floor_div50 = [](int64_t a) { return static_cast<int32_t>(a >= 0 ? a / kCellM : -((-a + kCellM - 1) / kCellM)); };
     int32_t lo = -1, hi = -1;
     double v = 0;
     for (int64_t i = n; i >= 0; --i) {
       const double x = x0 + static_cast<double>(i) * h;
-      grade[static_cast<size_t>(i)] = (integral(x) - integral(x - length)) * per_length;
+      int32_t tail_cell, head_cell;
+      if (whole) {
+        const int64_t head = x0 + i * whole_step, tail = head - behind;
+        const double at_head = sum[static_cast<size_t>(head - m0)];
+        const double at_tail = tail >= m0 ? sum[static_cast<size_t>(tail - m0)] + f * metre[static_cast<size_t>(tail - m0)]
+                                          : integral(static_cast<double>(tail) + f);
+        grade[static_cast<size_t>(i)] = (at_head - at_tail) * per_length;
+        tail_cell = floor_div50(tail);
+        head_cell = static_cast<int32_t>(head / kCellM);
+      } else {
+        grade[static_cast<size_t>(i)] = (integral(x) - integral(x - length)) * per_length;
+        tail_cell = cell_of(x - length);
+        head_cell = cell_of(x);
+      }
       if (i == n) continue;
-      const int32_t l = std::clamp(cell_of(x - length), 0, line.cells - 1);
-      const int32_t u = std::clamp(cell_of(x), 0, line.cells - 1);
+      const int32_t l = std::clamp(tail_cell, 0, line.cells - 1);
+      const int32_t u = std::clamp(head_cell, 0, line.cells - 1);
       if (l != lo || u != hi) {
         lo = l;
         hi = u;
@@ -269,7 +290,7 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
       if (v > 0) {
         const double inv = 1.0 / v;
         c_surplus = (v <= knee ? max_effort : power * inv) - (r0 + (r1 + r2 * v) * v);
-        c_p_v2 = power * inv * inv;
+        c_p_v2 = v > knee ? power * inv * inv : 0.0;  // minus the slope of the effort
         c_half_inv = 0.5 * inv;
         c_h_v = h * inv;
       } else {
@@ -280,14 +301,17 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
     const double k1 = 2.0 * (c_surplus - g0) * inv_mass;
     double u_next;
     bool held = false;
-    if (v > knee && k1 >= 0) {
+    if (v > 0 && k1 >= 0) {
       // The speed at the trial point is at most vb, and the surplus falls
       // with speed: a lower bound of k2 shows when Heun's step would reach
       // the cap anyway, which then holds the speed without more work.
       const double vb = v + h * k1 * c_half_inv;
-      const double surplus_lo = c_surplus - (vb - v) * (c_p_v2 + r1 + r2 * (v + vb));
-      const double k2_lo = 2.0 * (surplus_lo - g1) * inv_mass;
-      held = u + h * 0.5 * (k1 + k2_lo) >= cap1 + 1e-9 * (1.0 + cap1);
+      // Below the knee the effort is constant only up to it.
+      if (v > knee || vb <= knee) {
+        const double surplus_lo = c_surplus - (vb - v) * (c_p_v2 + r1 + r2 * (v + vb));
+        const double k2_lo = 2.0 * (surplus_lo - g1) * inv_mass;
+        held = u + h * 0.5 * (k1 + k2_lo) >= cap1 + 1e-9 * (1.0 + cap1);
+      }
     }
     if (held) {
       u_next = cap1;
@@ -299,12 +323,17 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
       // a square root and a division per step.
       double s_star;
       const double dv = (u_star - u) * c_half_inv;  // about sqrt(u_star) - v
-      if (v > 5.0 && v > knee && v + dv > knee && std::fabs(dv) < 0.05 * v) {
+      const bool small = v > 5.0 && std::fabs(dv) < 0.05 * v;
+      if (small && v > knee && v - 2.0 * std::fabs(dv) > knee) {
         // surplus(v) = P / v - r0 - r1 v - r2 v^2 at sqrt(u_star) = v + dv
         // - dv^2 / (2v) + ..., expanded to dv^2.
         const double slope = -c_p_v2 - r1 - 2.0 * r2 * v;
         const double bend = -slope * c_half_inv + 2.0 * c_p_v2 * c_half_inv - r2;
         s_star = c_surplus + dv * slope + dv * dv * bend;
+      } else if (small && v + 2.0 * std::fabs(dv) < knee) {
+        // Constant effort: the speed squared is u_star itself, only the
+        // linear resistance term needs the speed.
+        s_star = max_effort - r0 - r2 * u_star - r1 * (v + dv - dv * dv * c_half_inv);
       } else {
         const double vs = std::sqrt(u_star);
         s_star = (vs <= knee ? max_effort : power / vs) - (r0 + (r1 + r2 * vs) * vs);
@@ -501,7 +530,11 @@ Result calculate(const Scenario& s, const TrainModel& model, const Options& opti
         leg.scheduled_arrival_s = b.time_s;
         leg.scheduled_s = b.time_s - scheduled_departure;
         leg.earliest_departure_s = earliest_departure;
-        LegRun run = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, options.step_m);
+        // By default 2 m where both ends lie on even metres (the grid then
+        // holds every cell boundary and every multiple of 50 m), else 1 m.
+        const double step =
+            options.step_m > 0 ? options.step_m : (a.stop_m % 2 == 0 && b.stop_m % 2 == 0 ? 2.0 : 1.0);
+        LegRun run = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, step);
         for (Sample& smp : run.samples) {
           smp.s += earliest_departure - first;
           r.samples.push_back(smp);

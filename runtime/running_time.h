@@ -113,7 +113,8 @@ struct BrakingFinding {
 };
 
 struct Options {
-  double step_m = 1.0;
+  // The integration step; 0: 2 m for a leg between even metres, else 1 m.
+  double step_m = 0;
   bool braking = true;  // run the braking checks
   bool legs = true;     // run the legs
 };

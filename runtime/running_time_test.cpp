@@ -291,21 +291,33 @@ TEST(RunningTime, PropertiesOnGeneratedLines) {
     ASSERT_EQ(r.legs.size(), 3u);
     for (const Leg& leg : r.legs) {
       if (leg.verdict == Verdict::kStall) continue;
-      const LegRun run = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 1, 1);
+      const LegRun run = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 2, 2);  // the default step
       // Never above the profile.
       for (const Sample& x : run.samples) ASSERT_LE(x.kmh, line.mrsp_kmh(x.m) + 1e-9) << x.m;
-      // The time is the integral of distance over speed (Simpson's rule on
-      // the metres where the train runs faster than 5 m/s).
+      // The time is the integral of distance over speed: Simpson's rule on
+      // the samples, over stretches of 200 m where the train runs faster than
+      // 5 m/s, against the time the run gives for the stretch.
+      double integral = 0, from_s = -1;
+      int pieces = 0;
       for (size_t i = 0; i + 2 < run.samples.size(); i += 2) {
         const Sample &a = run.samples[i], &b = run.samples[i + 1], &c = run.samples[i + 2];
-        if (std::min({a.kmh, b.kmh, c.kmh}) < 18) continue;
-        const double integral = (3.6 / a.kmh + 4 * 3.6 / b.kmh + 3.6 / c.kmh) / 3;
-        ASSERT_NEAR(c.s - a.s, integral, integral * 1e-3) << a.m;
+        if (std::min({a.kmh, b.kmh, c.kmh}) < 18) {
+          integral = 0, from_s = -1, pieces = 0;
+          continue;
+        }
+        if (from_s < 0) from_s = a.s;
+        integral += (c.m - a.m) / 6 * (3.6 / a.kmh + 4 * 3.6 / b.kmh + 3.6 / c.kmh);
+        if (++pieces == 50) {
+          ASSERT_NEAR(c.s - from_s, integral, integral * 1e-3) << c.m;
+          integral = 0, from_s = -1, pieces = 0;
+        }
       }
       EXPECT_NEAR(run.time_s, leg.fastest_s, 1e-9);
       // Halving the step moves no leg by more than 0.1 %; a quarter, 0.05 %.
-      const double half = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 0.5, 0).time_s;
-      const double quarter = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 0.25, 0).time_s;
+      const double half = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 1, 0).time_s;
+      const double quarter = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 0.5, 0).time_s;
+      const double finer = run_leg(line, train, 0.5, leg.from_m, leg.to_m, 0.25, 0).time_s;
+      EXPECT_NEAR(finer, half, half * 0.0005);  // 1 m against 0.25 m
       EXPECT_NEAR(half, leg.fastest_s, leg.fastest_s * 0.001);
       EXPECT_NEAR(quarter, leg.fastest_s, leg.fastest_s * 0.0005);
     }
