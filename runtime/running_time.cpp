@@ -180,17 +180,21 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
   metre.resize(static_cast<size_t>(m1 - m0) + 1);
   sum[0] = 0;
   {
+    const double* px = line.path ? line.path->x.data() : nullptr;
+    const double* py = line.path ? line.path->y.data() : nullptr;
+    double* metre_at = metre.data();
+    double* sum_at = sum.data();
     int64_t j = m0;
     while (j <= m1) {
       const int64_t c = j / kCellM;
       const int64_t cell_end = std::min(m1 + 1, (c + 1) * kCellM);
       const double g = line.gradient_permille[static_cast<size_t>(std::min<int64_t>(c, line.cells - 1))];
+      const int64_t turn_end = line.turn_end;
+      double running = sum_at[j - m0];
       for (; j < cell_end; ++j) {
         const size_t k = static_cast<size_t>(j - m0);
         double i = g;
-        if (j >= 1 && j < line.turn_end) {
-          const PathValues& px = line.path->x;
-          const PathValues& py = line.path->y;
+        if (j >= 1 && j < turn_end) {
           const size_t p = static_cast<size_t>(j);
           const double ax = px[p] - px[p - 1], ay = py[p] - py[p - 1];
           const double bx = px[p + 1] - px[p], by = py[p + 1] - py[p];
@@ -200,8 +204,9 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
           const double dot = ax * bx + ay * by;
           if (!(dot > 0) || std::fabs(cross) > 1e-9 * dot) i += 800.0 * turn_angle(ax, ay, bx, by);
         }
-        metre[k] = i;
-        sum[k + 1] = sum[k] + i;
+        metre_at[k] = i;
+        running += i;
+        sum_at[k + 1] = running;
       }
     }
   }

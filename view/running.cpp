@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "documents/windows1252.h"
+#include "view/simplify.h"
 
 namespace compactor::view {
 namespace {
@@ -54,33 +55,49 @@ void append_run_curves(Text& out, const runtime::Result& run, double top, double
   auto speed_y = [&](double v) { return bottom - 4 - v * span / std::max(1, vmax); };
   const double t_max = run.samples.empty() ? 1.0 : std::max(1.0, run.samples.back().s);
   auto time_y = [&](double t) { return bottom - 4 - t * span / t_max; };
+  // Each curve is drawn through the samples a simplification keeps: within
+  // a fiftieth of a unit of the lane (x counted in samples), so a long line
+  // draws its stretches at the limit as single segments.
+  auto append_curve = [&](const char* cls, const char* attribute, const std::string& value, auto&& y_of,
+                          bool restart_at_stops) {
+    out += "<path class=\"ln ";
+    out += cls;
+    out += "\" ";
+    out += attribute;
+    out += "=\"";
+    out += value;
+    out += "\" d=\"";
+    std::vector<double> xs, ys;
+    auto flush = [&] {
+      if (xs.empty()) return;
+      const std::vector<int32_t> kept =
+          simplify_path(xs.data(), ys.data(), 0, static_cast<int32_t>(xs.size()) - 1, 0.02);
+      bool first = true;
+      for (int32_t k : kept) {
+        out += first ? "M" : "L";
+        append_real(out, xs[static_cast<size_t>(k)] * 50.0);
+        out += ' ';
+        append_real(out, ys[static_cast<size_t>(k)]);
+        first = false;
+      }
+      xs.clear();
+      ys.clear();
+    };
+    double previous_m = -1;
+    for (const runtime::Sample& smp : run.samples) {
+      if (restart_at_stops && smp.m <= previous_m) flush();  // a stop: the next leg starts again
+      xs.push_back(smp.m / 50.0);
+      ys.push_back(y_of(smp));
+      previous_m = smp.m;
+    }
+    flush();
+    out += "\"/>";
+  };
   char total[32];
   std::snprintf(total, sizeof total, "%.1f", run.running_s());
-  out += "<path class=\"ln fastest-run\" data-seconds=\"";
-  out += total;
-  out += "\" d=\"";
-  // One piece per leg: the curve starts again from standstill at each stop.
-  double previous_m = -1;
-  for (const runtime::Sample& s : run.samples) {
-    out += s.m <= previous_m ? "M" : (previous_m < 0 ? "M" : "L");
-    append_real(out, s.m);
-    out += ' ';
-    append_real(out, speed_y(s.kmh));
-    previous_m = s.m;
-  }
-  out += "\"/>";
-  out += "<path class=\"ln time-run\" data-end-seconds=\"";
-  out += seconds_text(run.samples.empty() ? 0.0 : run.samples.back().s);
-  out += "\" d=\"";
-  bool first = true;
-  for (const runtime::Sample& s : run.samples) {
-    out += first ? "M" : "L";
-    append_real(out, s.m);
-    out += ' ';
-    append_real(out, time_y(s.s));
-    first = false;
-  }
-  out += "\"/>";
+  append_curve("fastest-run", "data-seconds", total, [&](const runtime::Sample& x) { return speed_y(x.kmh); }, true);
+  append_curve("time-run", "data-end-seconds", seconds_text(run.samples.empty() ? 0.0 : run.samples.back().s),
+               [&](const runtime::Sample& x) { return time_y(x.s); }, false);
 }
 
 void append_run_labels(Text& out, const Items& items, double y, double left, double k) {
