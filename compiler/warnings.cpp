@@ -11,6 +11,7 @@ constexpr const char* kNames[kWarningNameCount] = {
     "overwritten", "clipped",     "timetable", "multi-key", "off-grid",
     "not-a-source", "incomplete", "missing-row", "dropped-row", "range", "limit-vs-indicator",
     "order", "encoding",
+    "timetable-infeasible", "timetable-margin", "braking-distance",
 };
 
 }  // namespace
@@ -25,7 +26,7 @@ std::optional<WarningName> warning_by_name(std::string_view name) {
 }
 
 bool on_by_default(WarningName w) {
-  return w != WarningName::kOffGrid && w != WarningName::kLimitVsIndicator;
+  return w != WarningName::kOffGrid && w != WarningName::kLimitVsIndicator && w != WarningName::kTimetableMargin;
 }
 
 WarningSet WarningSet::defaults() {

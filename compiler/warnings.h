@@ -36,13 +36,17 @@ enum class WarningName {
   kLimitVsIndicator,
   kOrder,
   kEncoding,
+  kTimetableInfeasible,
+  kTimetableMargin,
+  kBrakingDistance,
 };
-inline constexpr int kWarningNameCount = 19;
+inline constexpr int kWarningNameCount = 22;
 
 // "unknown-key", "row-shape", ...: the name that -W flags and reports use.
 const char* warning_name(WarningName w);
 std::optional<WarningName> warning_by_name(std::string_view name);
-// Every warning is on by default except off-grid and limit-vs-indicator.
+// Every warning is on by default except off-grid, limit-vs-indicator and
+// timetable-margin.
 bool on_by_default(WarningName w);
 
 // Which warnings are on.

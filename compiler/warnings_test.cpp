@@ -273,9 +273,13 @@ TEST(Warnings, TheExportedBuiltInSourcesGiveTheirTrueWarningsOnly) {
   const Outcome with = compile(line, service, &defaults);
   EXPECT_EQ(with.bytes, compile(line, service, nullptr).bytes);
   EXPECT_EQ(with.error_code, 0);
-  ASSERT_EQ(defaults.list.size(), 1u);
+  ASSERT_EQ(defaults.list.size(), 2u);
   EXPECT_EQ(defaults.list[0].name, "board-km");
   EXPECT_EQ(defaults.list[0].line, 158);  // "cartello_indicatore,  212400,   (Km 323+402)"
+  // The signal at 17230 m follows the one at 15950 m closer than a train of
+  // braked mass 135 % stops from the 170 km/h there.
+  EXPECT_EQ(defaults.list[1].name, "braking-distance");
+  EXPECT_EQ(defaults.list[1].line, 85);
 
   WarningSink all;
   all.enabled = WarningSet::all();
@@ -283,7 +287,7 @@ TEST(Warnings, TheExportedBuiltInSourcesGiveTheirTrueWarningsOnly) {
   std::vector<std::string> seen;
   for (const Warning& w : all.list) seen.push_back(w.name + " " + w.file + ":" + std::to_string(w.line));
   EXPECT_EQ(seen, (std::vector<std::string>{"board-km line.txt:158", "off-grid svc.txt:11",
-                                            "off-grid svc.txt:85"}));
+                                            "off-grid svc.txt:85", "braking-distance svc.txt:85"}));
 }
 
 // -Werror makes every warning an error; --strict only those on by default,

@@ -20,6 +20,7 @@ void add_inspect_command(CLI::App& app, Action& action);
 void add_diff_command(CLI::App& app, Action& action);
 void add_fmt_command(CLI::App& app, Action& action);
 void add_lsp_command(CLI::App& app, Action& action);
+void add_timetable_command(CLI::App& app, Action& action);
 #ifdef COMPACTOR_HAS_SERVE
 void add_serve_command(CLI::App& app, Action& action);
 #endif
@@ -35,6 +36,7 @@ constexpr CommandAdder kCommands[] = {
     add_inspect_command,
     add_diff_command,
     add_view_command,
+    add_timetable_command,
 #ifdef COMPACTOR_HAS_SERVE
     add_serve_command,
 #endif

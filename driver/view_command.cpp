@@ -21,6 +21,8 @@
 namespace compactor {
 namespace {
 
+const runtime::TrainModel kDefaultTrain;
+
 struct ViewCommand {
   std::vector<std::string> warning_flags;
   WarningFlags warnings;
@@ -106,6 +108,8 @@ int view_compiled_run(const ViewCommand& given_cmd) {
   in.scenario = &*s;
   in.names = cmd.names;
   in.from_sources = false;
+  const runtime::Result run = runtime::calculate(*s, runtime::TrainModel{});
+  in.running_time = &run;
   try {
     write_view(cmd, view::render_parts(in, run_both), report.written);
   } catch (const FileError& e) {
@@ -144,7 +148,7 @@ int view_run(const ViewCommand& cmd) {
     WarningSink warnings;
     warnings.enabled = cmd.warnings.enabled;
     warnings.cap = cmd.warnings.cap;
-    const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings);
+    const CompiledScenario compiled = compile_scenario(1, cmd.names, sources, &origins, &warnings, &kDefaultTrain);
     mark_errors(warnings.list, cmd.warnings);
     *report.warnings = warnings.list;
     report.not_shown = warnings.counted.not_kept();
@@ -162,6 +166,7 @@ int view_run(const ViewCommand& cmd) {
     in.names = cmd.names;
     in.from_sources = true;
     in.fatal = compiled.fatal;
+    if (compiled.running_time) in.running_time = &*compiled.running_time;
     const view::ViewParts parts = view::render_parts(in, run_both);
 
     // The page is written even when the model could not be: it shows why.

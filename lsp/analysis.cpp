@@ -1,6 +1,7 @@
 #include "lsp/analysis.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "compiler/rounding.h"
@@ -206,7 +207,8 @@ Analysis analyse(std::string line_uri, std::string line_text, std::string servic
                                source_bytes(a.service_text)};
   WarningSink sink;
   sink.enabled = flags.enabled;
-  a.run = compile_scenario(keep_path ? 1 : 0, names, sources, &a.origins, &sink);
+  const runtime::TrainModel train;
+  a.run = compile_scenario(keep_path ? 1 : 0, names, sources, &a.origins, &sink, &train);
   a.warnings = std::move(sink.list);
   a.werror = flags.werror;
   return a;
@@ -524,6 +526,38 @@ json inlay_hints(const Analysis& a, std::string_view text, int first_line, int l
                        {"kind", 1},
                        {"paddingLeft", true}});
     }
+  }
+  return hints;
+}
+
+json running_time_hints(const Analysis& a, const std::string& uri, std::string_view text, int first_line,
+                        int last_line) {
+  json hints = json::array();
+  if (!a.run.running_time || uri != a.service_uri) return hints;
+  const std::vector<std::string_view> lines = text_lines(text);
+  for (const runtime::Leg& leg : a.run.running_time->legs) {
+    const SourcePlace& place = a.origins.entries[static_cast<size_t>(leg.to_entry)];
+    const int n = place.line - 1;
+    if (!place.known() || place.file != uri || n < first_line || n > last_line ||
+        static_cast<size_t>(n) >= lines.size()) {
+      continue;
+    }
+    const std::string_view l = lines[static_cast<size_t>(n)];
+    const std::optional<format::Row> row = format::parse_row(l);
+    constexpr size_t kSeconds = 15;  // the values after the key: hours, minutes, seconds at 13 to 15
+    if (!row || row->shape->key != "stazione" || row->values.size() <= kSeconds) continue;
+    std::string label;
+    if (leg.verdict == runtime::Verdict::kStall) {
+      label = "stalls at " + std::to_string(static_cast<long long>(*leg.stall_m)) + " m";
+    } else {
+      char pct[32];
+      std::snprintf(pct, sizeof pct, "%.1f %%", leg.margin_percent);
+      label = "fastest " + runtime::clock_text(leg.earliest_arrival_s) + ", margin " +
+              runtime::duration_text(leg.margin_s) + " (" + pct + ")";
+    }
+    hints.push_back({{"position", position(n, utf16_column(l, row->values[kSeconds].end))},
+                     {"label", label},
+                     {"paddingLeft", true}});
   }
   return hints;
 }

@@ -67,6 +67,13 @@ json hover(const Analysis* a, const std::string& uri, std::string_view text, int
 // every position value.
 json inlay_hints(const Analysis& a, std::string_view text, int first_line, int last_line);
 
+// Inlay hints of the running time for the lines first_line to last_line of
+// the service description `uri`: after each timed station's time (but the
+// first), "fastest 16:54:10, margin 1:32 (3.6 %)", the earliest arrival on
+// the fastest run and the margin of the leg to it.
+json running_time_hints(const Analysis& a, const std::string& uri, std::string_view text, int first_line,
+                        int last_line);
+
 // The sections, and inside them the stations, tunnels, slowdowns and
 // direction boards.
 json document_symbols(std::string_view text);

@@ -179,7 +179,9 @@ json Server::request(const std::string& method, const json& params) {
     const Document* doc = document(params);
     const Analysis* a = analysis_of(uri);
     if (doc == nullptr || a == nullptr) return json::array();
-    return inlay_hints(*a, doc->text, first, last);
+    json hints = inlay_hints(*a, doc->text, first, last);
+    for (json& h : running_time_hints(*a, uri, doc->text, first, last)) hints.push_back(std::move(h));
+    return hints;
   }
   if (method == "textDocument/documentSymbol") {
     const Document* doc = document(params);

@@ -525,5 +525,38 @@ TEST(LspNames, ThePairsFileNamesNameTheScenarioUnlessTheSettingsDo) {
   EXPECT_EQ(names().train, "R 123");
 }
 
+// The built-in legs: after the times of ANCONA and CODRANO CENTRALE their
+// fastest arrival and margin; the short signal spacing as a diagnostic.
+TEST(LspRunningTime, HintsAfterTimedStationsAndBrakingDiagnostics) {
+  const Analysis a = analyse("file:///d/l.txt", kLine, "file:///d/s.txt", kService, Names{}, true);
+  const json hints = running_time_hints(a, "file:///d/s.txt", kService, 0, 100000);
+  ASSERT_EQ(hints.size(), 2u) << hints.dump();
+  EXPECT_EQ(hints[0]["label"], "fastest 16:50:47, margin 4:55 (13.0 %)");
+  EXPECT_EQ(hints[1]["label"], "fastest 17:56:20, margin 13:40 (22.9 %)");
+  // The hint stands after the seconds of the station's row.
+  const std::vector<std::string_view> lines = [&] {
+    std::vector<std::string_view> out;
+    std::string_view t = kService;
+    while (!t.empty()) {
+      const size_t end = t.find('\n');
+      out.push_back(t.substr(0, end));
+      t = end == std::string_view::npos ? std::string_view{} : t.substr(end + 1);
+    }
+    return out;
+  }();
+  const std::string_view row = lines.at(hints[0]["position"]["line"].get<size_t>());
+  EXPECT_NE(row.find("ANCONA"), std::string_view::npos) << row;
+  const size_t at = hints[0]["position"]["character"].get<size_t>();
+  EXPECT_EQ(row.substr(at, 2), ", ") << row;
+  // Only for the service description, and only the lines asked for.
+  EXPECT_TRUE(running_time_hints(a, "file:///d/l.txt", kLine, 0, 100000).empty());
+  EXPECT_TRUE(running_time_hints(a, "file:///d/s.txt", kService, 0, 0).empty());
+
+  bool braking = false;
+  const std::map<std::string, std::vector<json>> published = diagnostics(a);
+  for (const json& d : published.at("file:///d/s.txt")) braking |= d["code"] == "-Wbraking-distance";
+  EXPECT_TRUE(braking);
+}
+
 }  // namespace
 }  // namespace compactor::lsp

@@ -4,6 +4,7 @@
 
 #include "check/block_pass.h"
 #include "documents/windows1252.h"
+#include "pipeline/running_time_warnings.h"
 
 namespace compactor {
 namespace {
@@ -91,7 +92,7 @@ void note_block_findings(std::vector<Diagnostic>& diagnostics, const Sources& so
 
 // The compile with its faults as found, before they are folded.
 CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources& sources,
-                                   Origins* origins, WarningSink* warnings) {
+                                   Origins* origins, WarningSink* warnings, const runtime::TrainModel* train) {
   CompiledScenario run;
   Scenario& s = run.scenario;
   s.names = names;
@@ -122,14 +123,21 @@ CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources&
     run.fatal_number = *number;
     run.fatal = std::to_string(*number);
   }
+  const bool warned = warnings && (warnings->wants(WarningName::kTimetableInfeasible) ||
+                                   warnings->wants(WarningName::kTimetableMargin) ||
+                                   warnings->wants(WarningName::kBrakingDistance));
+  if ((train || warned) && !run.fatal && s.error_code == 0) {
+    run.running_time = runtime::calculate(s, train ? *train : runtime::TrainModel{});
+    if (warnings) add_running_time_warnings(*run.running_time, sources, kept, *warnings);
+  }
   return run;
 }
 
 }  // namespace
 
 CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
-                                  Origins* origins, WarningSink* warnings) {
-  CompiledScenario run = compile_in_memory(j, names, sources, origins, warnings);
+                                  Origins* origins, WarningSink* warnings, const runtime::TrainModel* train) {
+  CompiledScenario run = compile_in_memory(j, names, sources, origins, warnings, train);
   fold_repeated_faults(run.diagnostics);
   return run;
 }
@@ -140,7 +148,7 @@ CheckResult check_scenario(int32_t j, const Names& names, const Sources& sources
   WarningSink sink;
   sink.enabled = enabled;
   sink.cap = cap;
-  CompiledScenario compiled = compile_in_memory(j, names, sources, nullptr, &sink);
+  CompiledScenario compiled = compile_in_memory(j, names, sources, nullptr, &sink, nullptr);
   result.diagnostics = std::move(compiled.diagnostics);
   result.warnings = std::move(sink.list);
   result.fatal = compiled.fatal;

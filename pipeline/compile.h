@@ -1,7 +1,9 @@
 // The whole compile in memory: resets the table, compiles the two sources,
 // runs the block pass and the reserved-field check and stamps the competition
-// codes. It touches no file; writing the compiled files is the caller's.
-// Depends on compiler/, check/, documents/ (the code page) and model/.
+// codes, then runs the running-time calculation for the warnings and pages
+// that show it. It touches no file; writing the compiled files is the
+// caller's. Depends on compiler/, check/, runtime/, documents/ (the code
+// page) and model/.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "compiler/origins.h"
 #include "compiler/warnings.h"
 #include "model/scenario.h"
+#include "runtime/running_time.h"
 
 namespace compactor {
 
@@ -26,15 +29,24 @@ struct CompiledScenario {
   // reason (a line description that never sized the track).
   std::optional<std::string> fatal;
   std::optional<int> fatal_number;  // 1250 or 1251
+  // The fastest run against the timetable and the braking checks, beside
+  // the model: set when asked for (see compile_scenario) and the compile
+  // ended without a fault (a faulty scenario has no run to calculate).
+  std::optional<runtime::Result> running_time;
 };
 
 // `j` is the keep-path flag. When `origins` is given it is filled beside the
 // model (see compiler/origins.h); when `warnings` is given, the enabled
 // warnings are added to it (see compiler/warnings.h). Neither changes the
 // model. The block pass's diagnostics get notes naming their slowdown and
-// signal rows either way.
+// signal rows either way. A compile without faults also gets its running
+// time, with the enabled timetable-infeasible, timetable-margin and
+// braking-distance warnings of `warnings`: always with `train` (the pages
+// that draw it), else with the default train model when one of those
+// warnings is enabled.
 CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
-                                  Origins* origins = nullptr, WarningSink* warnings = nullptr);
+                                  Origins* origins = nullptr, WarningSink* warnings = nullptr,
+                                  const runtime::TrainModel* train = nullptr);
 
 // What the check command reports: every fault and warning of the compile
 // (block pass included), then those found by reading on past the point where

@@ -37,6 +37,7 @@ nlohmann::json picture_parts(const CompiledScenario& compiled, const Origins& or
   in.names = compiled.scenario.names;
   in.from_sources = true;
   in.fatal = compiled.fatal;
+  if (compiled.running_time) in.running_time = &*compiled.running_time;
   return view::parts_json(view::render_parts(in));
 }
 

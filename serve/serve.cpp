@@ -22,6 +22,8 @@
 namespace compactor::serve {
 namespace {
 
+const runtime::TrainModel kDefaultTrain;
+
 // A save comes as several events (truncate, writes, close, rename): the
 // compile waits until the files have been quiet this long, or at most
 // kLongestWait after the first event of a burst.
@@ -100,7 +102,7 @@ Look look_at_sources(const ServeOptions& o) {
   Origins origins;
   WarningSink warnings;
   warnings.enabled = o.warnings.enabled;
-  const CompiledScenario compiled = compile_scenario(1, o.names, sources, &origins, &warnings);
+  const CompiledScenario compiled = compile_scenario(1, o.names, sources, &origins, &warnings, &kDefaultTrain);
   mark_errors(warnings.list, o.warnings);
   look.diagnostics = compiled.diagnostics;
   look.warnings = warnings.list;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "view/running.h"
 #include "view/simplify.h"
 #include "view/text.h"
 
@@ -135,6 +136,9 @@ void append_item_attributes(Text& out, const Item& it, const char* more_classes 
     out += " data-source=\"";
     append_escaped(out, it.source);
     out += "\"";
+  }
+  if (!it.earliest.empty()) {
+    out += " data-earliest=\"" + it.earliest + "\" data-margin=\"" + it.margin + "\"";
   }
 }
 
@@ -740,7 +744,7 @@ std::vector<LegendKey> item_keys(const Items& items) {
   return keys;
 }
 
-Text profile_svg(const Scenario& s, const Items& items) {
+Text profile_svg(const Scenario& s, const Items& items, const runtime::Result* run) {
   const int32_t track_metres = static_cast<int32_t>(s.track.size()) * 50;
   const int32_t full = std::max<int32_t>(track_metres, 50);
   const int32_t line_length = s.table[84].long2;
@@ -919,6 +923,7 @@ Text profile_svg(const Scenario& s, const Items& items) {
   // The line's end.
   out += "<path class=\"ln end\" d=\"M" + std::to_string(end) + " " + real_text(kFaults.top) + "V" +
          real_text(kAxis) + "\"/>";
+  if (run) append_run_curves(out, *run, kSpeed.top, kSpeed.bottom, vmax);
   out += "</g></g>";
 
   // Everything placed by its metres; the script moves it on zoom.
@@ -995,8 +1000,8 @@ Text profile_svg(const Scenario& s, const Items& items) {
   const LabelRow rows[] = {
       {"end", kFaults.top - 5}, {"station", kStationLabels}, {"board", kBoardLabels},
       {"tunnel", kTunnelLabels}, {"slowdown", kOwnY},        {"indicator", kIndicatorLabels},
-      {"time", kTimeLabels},     {"speed", kOwnY},           {"gradient", kHeight.bottom - 2},
-      {"curvature", kCurve.bottom - 2}, {"adhesion", kAdhesion.top + 9},
+      {"time", kTimeLabels},     {"earliest", kSpeed.top + 9}, {"speed", kOwnY},
+      {"gradient", kHeight.bottom - 2}, {"curvature", kCurve.bottom - 2}, {"adhesion", kAdhesion.top + 9},
   };
   struct Label {
     size_t row;
@@ -1005,6 +1010,7 @@ Text profile_svg(const Scenario& s, const Items& items) {
     std::string text;
     double x = 0;
     bool shown = false;
+    bool late = false;  // an earliest arrival after the scheduled time
   };
   std::vector<Label> labels;
   auto label = [&](size_t row, double m, double y, std::string text) {
@@ -1025,21 +1031,30 @@ Text profile_svg(const Scenario& s, const Items& items) {
     // A station without a time (not a stop) shows none.
     if (it.kind == "station" && it.time != "00:00:00") label(6, it.metres, kOwnY, it.time);
   }
+  // The earliest arrival and the margin of each timed station, on the speed
+  // lane under the fastest run.
+  if (run) {
+    for (const Item& it : items) {
+      if (it.kind != "station" || it.earliest.empty()) continue;
+      label(7, it.metres, kOwnY, it.earliest + (it.margin_text.empty() ? "" : " " + it.margin_text));
+      labels.back().late = it.late;
+    }
+  }
   for (const Run& r : speed) {
     if (static_cast<int64_t>(r.first) * 50 >= end) break;
-    label(7, r.first * 50.0, speed_y(std::clamp(r.value, 0, vmax)) - 3, std::to_string(r.value));
+    label(8, r.first * 50.0, speed_y(std::clamp(r.value, 0, vmax)) - 3, std::to_string(r.value));
   }
   for (const Run& r : grad) {
     if (static_cast<int64_t>(r.first) * 50 >= end) break;
-    label(8, r.first * 50.0, kOwnY, std::to_string(r.value) + "\u2030");
+    label(9, r.first * 50.0, kOwnY, std::to_string(r.value) + "\u2030");
   }
   for (const Run& r : curves) {
     if (r.first - 1 >= end) break;
-    if (r.value != 0) label(9, r.first - 1.0, kOwnY, std::string(r.value < 0 ? "s" : "d") + std::to_string(std::abs(r.value)));
+    if (r.value != 0) label(10, r.first - 1.0, kOwnY, std::string(r.value < 0 ? "s" : "d") + std::to_string(std::abs(r.value)));
   }
   for (const Run& r : adh) {
     if (static_cast<int64_t>(r.first) * 50 >= end) break;
-    label(10, r.first * 50.0, kOwnY, std::to_string(r.value));
+    label(11, r.first * 50.0, kOwnY, std::to_string(r.value));
   }
   {
     std::vector<size_t> order(labels.size());
@@ -1075,8 +1090,9 @@ Text profile_svg(const Scenario& s, const Items& items) {
       if (l.shown) {
         out += "\" x=\"";
         append_tenths(out, l.x);
+        if (l.late) out += "\" class=\"late";
       } else {
-        out += "\" class=\"h";
+        out += l.late ? "\" class=\"h late" : "\" class=\"h";
       }
       out += "\"";
       if (std::isnan(rows[r].y)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/running_time.h"
 #include "view/items.h"
 #include "view/text.h"
 
@@ -52,7 +53,8 @@ void append_legend(Text& out, double left, double top, double width, const std::
                    double* bottom);
 
 Text plan_svg(const Scenario& s, const Items& items);
-Text profile_svg(const Scenario& s, const Items& items);
+// With `run`, the fastest run and the earliest times are drawn too.
+Text profile_svg(const Scenario& s, const Items& items, const runtime::Result* run = nullptr);
 
 // How the plan lies: north up, or a quarter turned (a line that runs mostly
 // north-south lies along the box's long side).

@@ -378,6 +378,7 @@ Items collect_items(const ViewInput& in) {
     it.platform_start = st.platform_start;
     it.platform_end = st.platform_end;
     it.time = clock_text(st.time);
+    it.entry = st.entry;
     it.details = "entry " + std::to_string(st.entry) + " \"" +
                  st.name + "\", type " + std::to_string(st.type) + ", platform " +
                  std::to_string(st.platform_start) + " to " + std::to_string(st.platform_end) +

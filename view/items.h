@@ -42,6 +42,14 @@ struct Item {
   int32_t platform_start = 0;
   int32_t platform_end = 0;
   std::string time;
+  // Timed stations, from the running-time calculation (view/running.h): the
+  // table entry, the earliest time, the margin in seconds and as text, and
+  // whether the leg to it cannot be run.
+  int entry = 0;
+  std::string earliest;
+  std::string margin;
+  std::string margin_text;
+  bool late = false;
 };
 
 // Items by the ten thousand are megabytes: held in the path's storage (huge

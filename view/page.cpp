@@ -11,6 +11,7 @@
 #include "view/assets.h"
 #include "view/drawing.h"
 #include "view/items.h"
+#include "view/running.h"
 #include "view/text.h"
 #include "view/view.h"
 
@@ -297,7 +298,8 @@ nlohmann::json data_json(const ViewInput& in, const Items& items,
 ViewParts render_parts(const ViewInput& in, const RunBoth& run_both) {
   ViewParts p;
   p.title = title_of(in.names);
-  const Items items = in.scenario->track_allocated ? collect_items(in) : Items{};
+  Items items = in.scenario->track_allocated ? collect_items(in) : Items{};
+  if (in.running_time) annotate_timed_stations(items, *in.running_time);
   std::map<std::string, int> counts;
   for (const char* k : kCountedKinds) counts[k] = 0;
   for (const Item& it : items) ++counts[it.kind];
@@ -319,8 +321,9 @@ ViewParts render_parts(const ViewInput& in, const RunBoth& run_both) {
   // Each task writes only its own members of p.
   const auto plan = [&] { p.plan = plan_svg(*in.scenario, items); };
   const auto rest = [&] {
-    p.profile = profile_svg(*in.scenario, items);
+    p.profile = profile_svg(*in.scenario, items, in.running_time);
     p.tables = tables_html(in);
+    if (in.running_time) p.tables += legs_table_html(*in.running_time);
     p.data = data_json(in, items, counts);
   };
   if (run_both) {

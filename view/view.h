@@ -13,8 +13,8 @@
 // svg#profile; inside svg#profile each kind appears as often as the model
 // holds it (see view/items.h).
 //
-// Depends on pipeline/, compiler/ (origins), check/, model/, format/ (the
-// rows' layout) and documents/windows1252.h.
+// Depends on pipeline/, runtime/, compiler/ (origins), check/, model/,
+// format/ (the rows' layout) and documents/windows1252.h.
 #pragma once
 
 #include <functional>
@@ -30,6 +30,7 @@
 #include "model/byte_sink.h"
 #include "model/diagnostic.h"
 #include "model/scenario.h"
+#include "runtime/running_time.h"
 #include "view/text.h"
 
 namespace compactor::view {
@@ -62,6 +63,8 @@ struct ViewInput {
   bool from_sources = true;
   // Set when the compiled files could not be written: "1250", "1251" or a reason.
   std::optional<std::string> fatal;
+  // The fastest run against the timetable, when it was calculated.
+  const runtime::Result* running_time = nullptr;
 };
 
 struct ViewParts {

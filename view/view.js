@@ -328,7 +328,7 @@
 
   // The profile's label rows, most important first: a lesser label shows
   // only where no more important one stands.
-  var ROW_ORDER = ['end', 'station', 'board', 'tunnel', 'slowdown', 'indicator', 'time', 'speed',
+  var ROW_ORDER = ['end', 'station', 'board', 'tunnel', 'slowdown', 'indicator', 'time', 'earliest', 'speed',
     'gradient', 'curvature', 'adhesion'];
 
   function placeProfileLabels(g, X) {

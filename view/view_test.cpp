@@ -477,3 +477,53 @@ TEST(View, ThePathIsDrawnWithinATenthOfAMetre) {
 
 }  // namespace
 }  // namespace compactor::view
+
+namespace compactor::view {
+namespace {
+
+// The built-in page with its running time: the curve with the legs' total,
+// and the earliest time and margin on the timed stations' items only.
+TEST(ViewRunningTime, CurveAndTimedStationAttributes) {
+  Sources sources;
+  sources.line = SourceText{"line.txt", render_rows(line_description_rows())};
+  sources.service = SourceText{"svc.txt", render_rows(service_description_rows())};
+  Origins origins;
+  const runtime::TrainModel train;
+  const CompiledScenario c = compile_scenario(1, Names{}, sources, &origins, nullptr, &train);
+  ASSERT_TRUE(c.running_time);
+  ViewInput in;
+  in.scenario = &c.scenario;
+  in.origins = &origins;
+  in.running_time = &*c.running_time;
+  const ViewParts parts = render_parts(in);
+  const std::string profile(parts.profile);
+  const std::smatch m = [&] {
+    std::smatch found;
+    std::regex_search(profile, found, std::regex(R"re(<path class="ln fastest-run" data-seconds="([0-9.]+)" d="M)re"));
+    return found;
+  }();
+  ASSERT_FALSE(m.empty());
+  EXPECT_NEAR(std::stod(m[1].str()), c.running_time->running_s(), 0.05);
+  EXPECT_NE(profile.find("<path class=\"ln time-run\""), std::string::npos);
+  std::vector<std::string> earliest;
+  int timed = 0;
+  for (const std::string& tag : item_tags(profile)) {
+    if (attribute(tag, "data-kind") != "station") continue;
+    if (!attribute(tag, "data-earliest").empty()) {
+      ++timed;
+      earliest.push_back(attribute(tag, "data-earliest") + " " + attribute(tag, "data-margin"));
+    }
+  }
+  EXPECT_EQ(timed, 3);
+  EXPECT_EQ(earliest, (std::vector<std::string>{"16:13:00 0.0", "16:50:47 294.7", "17:56:20 820.1"}));
+  EXPECT_NE(parts.tables.find("<h2>Running time</h2>"), std::string::npos);
+
+  // Without a run the page is as before: no curve, no attributes.
+  in.running_time = nullptr;
+  const std::string plain(render_parts(in).profile);
+  EXPECT_EQ(plain.find("fastest-run"), std::string::npos);
+  EXPECT_EQ(plain.find("data-earliest"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace compactor::view

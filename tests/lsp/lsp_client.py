@@ -198,7 +198,11 @@ def main():
         # The fault taken out again: cleared.
         c.notify("textDocument/didChange", {"textDocument": {"uri": service_uri, "version": 2},
                                             "contentChanges": [{"text": service}]})
-        check(c.diagnostics(service_uri) == [], "didChange to the built-in text clears the fault")
+        # What stays is the built-in service's one true warning: a signal
+        # spacing shorter than a stop from the speed there.
+        left = c.diagnostics(service_uri)
+        check(errors(left) == [] and [d["code"] for d in left] == ["-Wbraking-distance"],
+              "didChange to the built-in text clears the fault: %s" % left)
 
         # A fault in the line description on disk, with only the service open.
         ind = "indicatori_vmax,  19150,  100,  105,  110,  2,  100,  105,  110,  2"

@@ -2,6 +2,7 @@
 """The page of `compactor view` in a real browser (headless Chromium).
 
     view_browser_test.py COMPACTOR GEN_LINE [--screenshots DIR] [--length METRES]
+                         [--fastest-run-screenshot PNG]
 
 For the built-in scenario and for lines of 42000 m and of LENGTH metres
 written by bench/gen_line.sh it checks that the page loads with no console
@@ -15,8 +16,12 @@ speed over its stretch; that at the fitted zoom and two zoom levels deeper no
 two labels overlap, none is cut at an edge, the profile's axis has 4 to 12
 ticks and its caption names the stretch shown (and no two labels overlap in
 the built-in scenario's standalone SVG drawings); that the wheel zooms the
-plan; and that a screenshot is not blank. With
---screenshots it also saves the built-in page's pictures there (docs/).
+plan; that a screenshot is not blank; and that the fastest run
+(path.fastest-run, its data-seconds) and the earliest times of the timed
+stations (data-earliest, data-margin) agree with compactor timetable. With
+--screenshots it also saves the built-in page's pictures there (docs/), with
+--fastest-run-screenshot the built-in profile over its legs, with the fastest
+run (docs/view_fastest_run.png).
 
 Exits 77 (skipped) when python3-selenium, chromium or chromedriver is missing.
 """
@@ -409,6 +414,46 @@ def check_page(driver, page, counts, stations, name, shots=None):
                                                    os.path.getsize(page), loaded))
 
 
+def check_running_time(driver, page, exe, work, line, service, name, shot=None):
+    """The fastest run on the profile and the earliest times at the timed
+    stations, against what compactor timetable says of the same sources."""
+    r = run([exe, "timetable", line, service, "--json"], work)
+    if r.returncode not in (0, 1):
+        fail("%s: timetable ended with %d: %s" % (name, r.returncode, r.stderr))
+    legs = json.loads(r.stdout)["legs"]
+    driver.get("file://" + page)
+    curve = driver.execute_script(
+        "var p = document.querySelector('svg#profile path.fastest-run');"
+        "if (!p) return null; var b = p.getBBox();"
+        "return [p.getAttribute('data-seconds'), b.width, b.height, p.getAttribute('d').length];")
+    if curve is None:
+        fail(name + ": no svg#profile path.fastest-run")
+    running = sum(l["fastest_s"] for l in legs if l["fastest_s"] is not None)
+    if legs and abs(float(curve[0]) - running) > 0.1 + 0.05 * len(legs):
+        fail("%s: data-seconds %s, the legs' fastest times add up to %.1f" % (name, curve[0], running))
+    if legs and (curve[1] <= 0 or curve[2] <= 0):
+        fail("%s: the fastest run is not drawn: %r" % (name, curve))
+    shown = driver.execute_script(
+        "return Array.prototype.map.call(document.querySelectorAll("
+        "  'svg#profile .item[data-kind=\"station\"][data-earliest]'), function (e) {"
+        "  return [e.getAttribute('data-earliest'), e.getAttribute('data-margin')]; });")
+    want = []
+    if legs:
+        want.append([legs[0]["earliest_departure"], 0.0])
+        want += [[l["earliest_arrival"] or "-", l["margin_s"]] for l in legs]
+    got = [[e, None if m == "-" else float(m)] for e, m in shown]
+    if [w[0] for w in want] != [g[0] for g in got] or any(
+            w[1] is not None and g[1] is not None and abs(w[1] - g[1]) > 0.11 for w, g in zip(want, got)):
+        fail("%s: the timed stations show %r, timetable says %r" % (name, got, want))
+    if shot and legs:
+        start, end = legs[0]["from_m"], legs[-1]["to_m"]
+        driver.execute_script("window.compactorView.showProfileAround(%d, %d);" % ((start + end) // 2,
+                                                                                   (end - start) * 1.1))
+        time.sleep(0.3)
+        driver.find_element(By.ID, "profile-box").screenshot(shot)
+    print("%s: fastest run %s s over %d legs" % (name, curve[0], len(legs)))
+
+
 def scenario(exe, work, line, service, name):
     """Compiles and views the sources LINE and SERVICE, file names in WORK."""
     compiled = os.path.join(work, "compiled")
@@ -436,6 +481,7 @@ def main():
     parser.add_argument("compactor")
     parser.add_argument("gen_line")
     parser.add_argument("--screenshots")
+    parser.add_argument("--fastest-run-screenshot")
     parser.add_argument("--length", type=int, default=1000000)
     a = parser.parse_args()
     a.compactor = os.path.abspath(a.compactor)
@@ -482,6 +528,10 @@ def main():
             check_texts(driver, "built-in", "the standalone " + drawing, "svg")
         check_page(driver, mid_page, mid_counts, mid_stations, "line-42000")
         check_page(driver, long_page, long_counts, long_stations, "line-%d" % a.length)
+        check_running_time(driver, page, a.compactor, built_in, "Lavena_Codrano2_linea.txt",
+                           "Lavena_Codrano2_ES 2718-.txt", "built-in", a.fastest_run_screenshot)
+        check_running_time(driver, long_page, a.compactor, long_dir, "line.txt", "service.txt",
+                           "line-%d" % a.length)
     finally:
         if driver is not None:
             driver.quit()
