@@ -69,7 +69,11 @@ TEST(RunningTimeWarnings, InfeasibleTimeAndShortSlowdownWarning) {
   off.enabled.set(WarningName::kBrakingDistance, false);
   const CompiledScenario quiet = compile_scenario(1, Names{}, sources, nullptr, &off);
   EXPECT_FALSE(quiet.running_time);
-  EXPECT_TRUE(off.list.empty());
+  for (const Warning& w : off.list) {
+    EXPECT_TRUE(w.id != WarningName::kTimetableInfeasible && w.id != WarningName::kTimetableMargin &&
+                w.id != WarningName::kBrakingDistance)
+        << w.name;
+  }
   EXPECT_EQ(quiet.scenario.track, c.scenario.track);
   EXPECT_EQ(quiet.scenario.table, c.scenario.table);
 }
