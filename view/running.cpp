@@ -49,7 +49,7 @@ void annotate_timed_stations(Items& items, const runtime::Result& run) {
 void append_run_curves(Text& out, const runtime::Result& run, double top, double bottom, int vmax) {
   out += "<style>#profile .fastest-run{stroke:#d81b60;stroke-width:1.5px}"
          "#profile .time-run{stroke:#3949ab;stroke-width:1px;stroke-dasharray:4 2}"
-         "#profile text.late{fill:#c62828;font-weight:bold}"
+         "#profile text.late{fill:#c62828}"
          "#profile .run-labels text{font-size:9px;fill:#3949ab}</style>";
   const double span = bottom - top - 12;
   auto speed_y = [&](double v) { return bottom - 4 - v * span / std::max(1, vmax); };
