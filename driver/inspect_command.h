@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/diff.h"
 #include "inspect/inspect.h"
 #include "model/scenario.h"
 
@@ -42,6 +43,11 @@ struct DiffOptions {
 // read through the decoder; nothing, after saying why on standard error,
 // when one of them cannot be read or decoded.
 std::optional<Scenario> load_compiled_scenario(const std::string& dir, const Names& names);
+
+// Reads `file` through the decoder of its kind into `into`; false, after
+// saying why on standard error as inspect does, when it cannot be read or
+// decoded.
+bool load_compiled_file(const std::string& file, FileKind kind, inspect::ScenarioFiles& into);
 
 int run_inspect(const InspectOptions& options);
 int run_diff(const DiffOptions& options);
