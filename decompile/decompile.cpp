@@ -199,19 +199,46 @@ class PassReplay {
       }
     }
   }
+  // Along a slow slowdown the place of each point decides where the next
+  // ones go, so a point the final track holds with the pass's value is taken
+  // as the pass's only when the points after it then land on such points too.
   int points_along(int i) {
-    int n = 0;
-    int k = i;
+    bool consistent = true;
+    return scan(i, 0, i, consistent, false);
+  }
+  int scan(int i, int n, int k, bool& consistent, bool trial) {
     for (;;) {
       ++k;
       ++n;
       if (n == 8) {
-        if (free(k)) mark(k), n = 0;
-        else if (free(k - 1)) mark(k - 1), n = 1;
-        else if (free(k + 1)) mark(k + 1), n = -1;
+        const int64_t options[3][2] = {{k, 0}, {k - 1, 1}, {k + 1, -1}};
+        for (const auto& o : options) {
+          if (!free(o[0])) continue;
+          if (state_[static_cast<size_t>(o[0])] == kFixed) {
+            // Free track: the pass took it, though the final track does not hold its point.
+            if (trial) consistent = false;
+            mark(o[0]);
+            n = static_cast<int>(o[1]);
+            break;
+          }
+          if (!trial && !fits(i, o[0], static_cast<int>(o[1]), k)) continue;
+          mark(o[0]);
+          n = static_cast<int>(o[1]);
+          break;
+        }
       }
       if (has_kind(k, kSlowdownEnd) || k >= last_) return k;
     }
+  }
+  // True when, with the pass's point in `c`, the rest of the scan lands
+  // only on points the final track holds.
+  bool fits(int i, int64_t c, int n, int k) {
+    const std::vector<State> saved = state_;
+    mark(c);
+    bool consistent = true;
+    if (!has_kind(k, kSlowdownEnd) && k < last_) scan(i, n, k, consistent, true);
+    state_ = saved;
+    return consistent;
   }
   int end_after(int i) const {
     int k = i + 1;
@@ -245,35 +272,17 @@ struct SignalRow {
 
 int64_t floor_mod(int64_t a, int64_t m) { return ((a % m) + m) % m; }
 
-// 3 x sx + dx of a signal, from paramD (10 x rapp + that) and the approach
-// codes 10 x that + k in the cells 2k before it that still hold them: the
-// cells that no other row writes first, then the others.
-int64_t signal_q(const TrackCells& t, int64_t cell, int16_t d, const std::map<int64_t, int>& writers) {
-  const int64_t natural = floor_mod(d, 10);
-  for (bool shared : {false, true}) {
-    std::map<int64_t, int> votes;
-    for (int k = 1; k <= 4; ++k) {
-      const int64_t c = cell - 2 * k;
-      if (c < 0) continue;
-      const auto w = writers.find(c);
-      if ((w != writers.end() && w->second > 1) != shared) continue;
-      const int64_t a = t[static_cast<size_t>(c)].approach;
-      // 10q + k = a (mod 256): q = ((a - k) / 2) x 77 (mod 128), 77 being 1/5 mod 128.
-      if (floor_mod(a - k, 2) != 0) continue;
-      const int64_t r = floor_mod(floor_mod(a - k, 256) / 2 * 77, 128);
-      for (int64_t q = r; q < 640; q += 128) {
-        if (floor_mod(q, 10) == natural) ++votes[q];
-      }
-    }
-    if (votes.empty()) continue;
-    int64_t best = natural;
-    int best_votes = votes.count(natural) ? votes[natural] : 0;
-    for (const auto& [q, v] : votes) {
-      if (v > best_votes) best = q, best_votes = v;
-    }
-    return best;
+// The values of 3 x sx + dx that give approach code `a` as the k-th code
+// of a signal whose paramD is d (10 x rapp + that): 10q + k = a (mod 256), so
+// q = ((a - k) / 2) x 77 (mod 128), 77 being 1/5 mod 128, and q = d (mod 10).
+std::vector<int64_t> q_for_code(int64_t a, int k, int16_t d) {
+  std::vector<int64_t> qs;
+  if (floor_mod(a - k, 2) != 0) return qs;
+  const int64_t r = floor_mod(floor_mod(a - k, 256) / 2 * 77, 128);
+  for (int64_t q = r; q < 640; q += 128) {
+    if (floor_mod(q, 10) == floor_mod(d, 10)) qs.push_back(q);
   }
-  return natural;
+  return qs;
 }
 
 // ---------------------------------------------------------------- the scenario
@@ -541,47 +550,70 @@ class Decompiler {
     std::string why;
   };
 
+  // The tunnels: each run of cells of one type is one row, or several where
+  // the markers change their spacing (tunnels that overlapped or touched);
+  // a row with markers has them in every fourth cell from its first.
   void tunnels(std::vector<std::string>& out) {
-    struct Run {
-      int64_t first, last;
+    struct Segment {
+      int64_t from, last;
       int value;
-      bool markers = false;
-      int64_t from = 0;  // the tunnel's first cell, before cell 0 for one that starts before the line
+      bool markers;
     };
-    std::vector<Run> runs;
-    for (int64_t c = 0; c <= last_; ++c) {
-      const int v = cell(c).tunnel;
-      if (v == 0) continue;
-      if (!runs.empty() && runs.back().last == c - 1 && runs.back().value == v) {
-        runs.back().last = c;
-      } else {
-        runs.push_back({c, c, v, false, c});
-      }
-    }
+    std::vector<Segment> segments;
     std::vector<bool> explained(t_.size());
-    for (Run& r : runs) {
-      // Markers stand in every fourth cell from the tunnel's first; a tunnel
-      // that starts before the line does has its first cell before cell 0.
-      for (int64_t before = 0; before <= (r.first == 0 ? 3 : 0) && !r.markers; ++before) {
-        const int64_t from = r.first - before;
-        bool any = false, fits = true;
-        for (int64_t c = r.first; c <= r.last; ++c) {
-          const bool place = (c - from + 1) % 4 == 0;
-          if (cell(c).kind == kTunnelMarker) {
-            any = true;
-            if (!place) fits = false;
-          }
-          if (place && cell(c).kind == kPlain) fits = false;
+    const auto kind = [&](int64_t c) { return cell(c).kind; };
+    // The furthest cell a row with markers from `from` can reach from `pos`
+    // on, or pos - 1 when no marker of it stands there.
+    const auto reach = [&](int64_t from, int64_t pos, int64_t last) {
+      int64_t e = pos - 1, with_marker = pos - 1;
+      for (int64_t c = pos; c <= last; ++c) {
+        const bool place = (c - from + 1) % 4 == 0;
+        if (kind(c) == kTunnelMarker && !place) break;
+        if (place && kind(c) == kPlain) break;
+        e = c;
+        if (kind(c) == kTunnelMarker) with_marker = c;
+      }
+      return with_marker >= pos ? e : pos - 1;
+    };
+    for (int64_t c = 0; c <= last_;) {
+      const int v = cell(c).tunnel;
+      if (v == 0) {
+        ++c;
+        continue;
+      }
+      int64_t last = c;
+      while (last + 1 <= last_ && cell(last + 1).tunnel == v) ++last;
+      for (int64_t pos = c; pos <= last;) {
+        // A tunnel that starts before the line has its first cell before cell 0.
+        int64_t best_from = pos, best = pos - 1;
+        for (int64_t from = pos; from >= (pos == 0 ? -3 : pos); --from) {
+          const int64_t e = reach(from, pos, last);
+          if (e > best) best = e, best_from = from;
         }
-        r.markers = any && fits;
-        if (r.markers) {
-          r.from = from;
-          for (int64_t c = from + 3; c <= r.last; c += 4) {
-            if (c >= 0) explained[static_cast<size_t>(c)] = true;
+        if (best >= pos) {
+          segments.push_back({best_from, best, v, true});
+          for (int64_t m = best_from + 3; m <= best; m += 4) {
+            if (m >= 0) explained[static_cast<size_t>(m)] = true;
           }
+          pos = best + 1;
+          continue;
+        }
+        int64_t marker = pos;
+        while (marker <= last && kind(marker) != kTunnelMarker) ++marker;
+        if (marker > last) {
+          segments.push_back({pos, last, v, false});
+          pos = last + 1;
+        } else if (marker - 3 > pos) {
+          segments.push_back({pos, marker - 4, v, false});
+          pos = marker - 3;
+        } else {
+          segments.push_back({pos, marker, v, false});
+          pos = marker + 1;
         }
       }
+      c = last + 1;
     }
+
     std::vector<TunnelRow> rows;
     int64_t previous_end = 0;  // metres: the end of the row before, which the compiler compares with
     const auto emit = [&](TunnelRow t) {
@@ -595,6 +627,23 @@ class Decompiler {
         emit({0, -1, 0, "an empty tunnel: the next one must not start within 150 m of the one before"});
       }
     };
+    const auto emit_segment = [&](const Segment& g) {
+      if (g.value != 3) keep_type(g.from);
+      TunnelRow t{g.from, g.last, 0, ""};
+      if (g.markers) {
+        t.tipo = g.value + 10;
+      } else if (g.value > 10) {
+        t.tipo = g.value - 256;
+        t.why = "a type above 10 would mean markers: this one is written less 256";
+      } else {
+        t.tipo = g.value;
+      }
+      emit(t);
+    };
+    // A first tunnel within 150 m of the line's start goes first: after any
+    // other row it would become type 3.
+    size_t next = 0;
+    if (!segments.empty() && segments.front().from * 50 <= 150) emit_segment(segments[next++]);
     // Markers that no tunnel of their type explains: a tunnel of type 0
     // ending in the marker's cell, before the others overwrite its type.
     for (int64_t c = 0; c <= last_; ++c) {
@@ -602,19 +651,7 @@ class Decompiler {
       keep_type(c - 3);
       emit({c - 3, c, 266, "a marker alone: type 0 with markers is 266 (of 256 the type keeps 8 bits: 0)"});
     }
-    for (const Run& r : runs) {
-      if (r.value != 3) keep_type(r.from);
-      TunnelRow t{r.from, r.last, 0, ""};
-      if (r.markers) {
-        t.tipo = r.value + 10;
-      } else if (r.value > 10) {
-        t.tipo = r.value - 256;
-        t.why = "a type above 10 would mean markers: this one is written less 256";
-      } else {
-        t.tipo = r.value;
-      }
-      emit(t);
-    }
+    for (; next < segments.size(); ++next) emit_segment(segments[next]);
     for (const TunnelRow& t : rows) {
       if (!t.why.empty()) out.push_back(comment(t.why));
       out.push_back(row("montagna", {t.first * 50, (t.last + 1) * 50, t.tipo}));
@@ -702,15 +739,50 @@ class Decompiler {
       if (cell(c).kind == kSignal) signals_.push_back({c});
     }
     std::sort(signals_.begin(), signals_.end(), [](const SignalRow& a, const SignalRow& b) { return a.cell < b.cell; });
-    std::map<int64_t, int> writers;  // how many rows write each cell's approach code
+    // 3 x sx + dx of each signal, from paramD (10 x rapp + that) and the
+    // approach codes 10 x that + k in the cells 2k before it that still hold
+    // them: first from the cells no other row writes, then from the cells
+    // whose code no other row gives (a station's, or another signal's as far
+    // as it is known), else the units of paramD.
+    std::map<int64_t, std::vector<std::pair<int, int>>> writers;  // cell -> (writer, k); stations are -e
     for (int e = 1; e <= stations_; ++e) {
-      for (int64_t c : station_approach_cells(e)) ++writers[c];
+      int k = 1;
+      for (int64_t c : station_approach_cells(e)) writers[c].push_back({-e, k++});
     }
-    for (const SignalRow& s : signals_) {
-      for (int k = 1; k <= 4; ++k) ++writers[s.cell - 2 * k];
+    for (size_t j = 0; j < signals_.size(); ++j) {
+      for (int k = 1; k <= 4; ++k) writers[signals_[j].cell - 2 * k].push_back({static_cast<int>(j), k});
+    }
+    std::vector<bool> known(signals_.size());
+    for (SignalRow& s : signals_) s.q = floor_mod(cell(s.cell).paramD, 10);
+    for (int round = 0; round < 2; ++round) {
+      for (size_t j = 0; j < signals_.size(); ++j) {
+        if (known[j]) continue;
+        SignalRow& s = signals_[j];
+        std::map<int64_t, int> votes;
+        for (int k = 1; k <= 4; ++k) {
+          const int64_t c = s.cell - 2 * k;
+          if (c < 0) continue;
+          const int a = cell(c).approach;
+          const std::vector<std::pair<int, int>>& list = writers[c];
+          bool others_give = false;
+          for (const auto& [w, kk] : list) {
+            if (w == static_cast<int>(j)) continue;
+            if (round == 0) others_give = true;
+            else if (w < 0) others_give = others_give || a == 80 + kk;
+            else others_give = others_give || a == low8(10 * signals_[static_cast<size_t>(w)].q + kk);
+          }
+          if (others_give) continue;
+          for (int64_t q : q_for_code(a, k, cell(s.cell).paramD)) ++votes[q];
+        }
+        if (votes.empty()) continue;
+        int best_votes = votes.count(s.q) ? votes[s.q] : 0;
+        for (const auto& [q, v] : votes) {
+          if (v > best_votes) s.q = q, best_votes = v;
+        }
+        known[j] = true;
+      }
     }
     for (SignalRow& s : signals_) {
-      s.q = signal_q(t_, s.cell, cell(s.cell).paramD, writers);
       s.rapp = (int64_t{cell(s.cell).paramD} - s.q) / 10;
     }
     const std::vector<int> order = writer_order();
@@ -909,51 +981,64 @@ class Decompiler {
         }
       }
     }
-    for (const Pair& p : pairs) {
+    // Warnings first, then the approach cells: 25 cells before the start, or
+    // for a start written 25 m into a cell (x / 50 ending in .5, halves to
+    // even) 26 before an even start cell; the plain places are taken first.
+    struct Found {
+      bool warned = false, approach = false, half = false;
       std::set<int> under;  // the stations that took a cell of this slowdown
+    };
+    std::vector<Found> found(pairs.size());
+    std::set<int64_t> claimed;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const Pair& p = pairs[i];
+      Found& f = found[i];
       for (int64_t c : {p.s, p.e}) {
-        if (cell(c).kind == kStationPoint) under.insert(station_at(c));
+        if (cell(c).kind == kStationPoint) f.under.insert(station_at(c));
       }
       const int64_t a = p.s - 24;
-      bool warned = false;
       if (a >= 0) {
         const TrackCell& w = cell(a);
         if (w.kind == kSlowdownWarning && w.paramA == p.v && w.paramB == p.b) {
-          warned = true;
+          f.warned = true;
         } else if (station_at(a) && !used_points_.count(a) && leftovers(a, p.b, 0)) {
-          warned = true;
+          f.warned = true;
           used_points_.insert(a);
-          under.insert(station_at(a));
+          f.under.insert(station_at(a));
         }
       }
-      // The approach cells start 25 cells before the start; for a start
-      // written 25 m into a cell (x / 50 ending in .5) halves round to even
-      // and they start 26 before it when the start cell is even.
-      bool approach = false, half = false;
-      std::vector<int64_t> taken;
-      for (int64_t first : {p.s - 25, p.s - 26}) {
-        if (approach || !warned || first - 3 < 0 || (first == p.s - 26 && p.s % 2 != 0)) continue;
-        approach = true;
-        taken.clear();
-        for (int64_t j = 0; approach && j <= 3; ++j) {
+    }
+    for (int64_t back : {25, 26}) {
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        const Pair& p = pairs[i];
+        Found& f = found[i];
+        const int64_t first = p.s - back;
+        if (f.approach || !f.warned || first - 3 < 0 || (back == 26 && p.s % 2 != 0)) continue;
+        bool ok = true;
+        std::vector<int64_t> taken;
+        for (int64_t j = 0; ok && j <= 3; ++j) {
           const int64_t c = first - j;
           const TrackCell& k = cell(c);
           const int16_t b = static_cast<int16_t>(p.b != 0 ? j + 1 : 0);
-          if (k.kind == kSlowdownApproach && k.paramA == j + 1 && k.paramB == b) continue;
-          if (station_at(c) && !used_points_.count(c) && leftovers(c, b, 0)) {
-            taken.push_back(c);
-            continue;
-          }
-          approach = false;
+          if (k.kind == kSlowdownApproach && k.paramA == j + 1 && k.paramB == b && !claimed.count(c)) continue;
+          ok = station_at(c) && !used_points_.count(c) && leftovers(c, b, 0);
+          if (ok) taken.push_back(c);
         }
-        half = approach && first == p.s - 26;
-      }
-      if (approach) {
+        if (!ok) continue;
+        f.approach = true;
+        f.half = back == 26;
+        for (int64_t j = 0; j <= 3; ++j) claimed.insert(first - j);
         for (int64_t c : taken) {
           used_points_.insert(c);
-          under.insert(station_at(c));
+          f.under.insert(station_at(c));
         }
       }
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const Pair& p = pairs[i];
+      bool warned = found[i].warned, approach = found[i].approach;
+      const bool half = found[i].half;
+      std::set<int>& under = found[i].under;
       int64_t x = half ? p.s * 50 - 75 : (p.s - 1) * 50;
       SlowdownRow r;
       r.cell = p.s;
