@@ -150,6 +150,7 @@ int run_decompile(const DecompileOptions& o) {
     }
   }
   try {
+    if (o.dir) fs::create_directories(*o.dir, ec);  // a failure shows when the file is written
     for (const auto& [file, lines] : {std::pair{&line_file, &sources.line}, std::pair{&service_file, &sources.service}}) {
       const std::string bytes = decompile::render(*lines);
       replace_file(*file, [&bytes](ByteSink& sink) { sink.write(bytes.data(), bytes.size()); });
