@@ -101,7 +101,11 @@ std::vector<CurveRow> curves(const Path& path) {
     const double dx = x1 - x2;
     const double dy = y1 - y2;
     int cls = 0;
-    if (!(same_bits(x1 + dx, x[c]) && same_bits(y1 + dy, y[c]))) {
+    // The curvature of the point before first: curves run for hundreds of points.
+    const double kc = current < 0 ? -kCurvature[-current - 1] : current > 0 ? kCurvature[current - 1] : 0.0;
+    if (current != 0 && same_bits(x1 + (dx + kc * dy), x[c]) && same_bits(y1 + (dy - kc * dx), y[c])) {
+      cls = current;
+    } else if (!(same_bits(x1 + dx, x[c]) && same_bits(y1 + dy, y[c]))) {
       for (int j = 0; j < 6 && cls == 0; ++j) {
         for (int sign : {1, -1}) {
           const double k = sign * kCurvature[j];

@@ -8,6 +8,7 @@
 //   64 a usage error
 // Part of driver/.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,111 @@ std::optional<Inputs> inputs_in_dir(const DecompileOptions& o, const std::string
   return in;
 }
 
+// Reads one half of a path file in pieces of a megabyte: `next` hands out
+// the bytes read so far and not yet used, with at least `n` of them when
+// the half holds so many more.
+class HalfReader {
+ public:
+  HalfReader(std::FILE* f, uint64_t bytes) : f_(f), left_(bytes), buffer_(size_t{1} << 20) {}
+  // The bytes in hand, at least n unless the half ends first.
+  std::pair<const unsigned char*, size_t> next(size_t n) {
+    if (have_ - at_ < n && left_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + at_, have_ - at_);
+      have_ -= at_;
+      at_ = 0;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size() - have_, left_));
+      const size_t got = std::fread(buffer_.data() + have_, 1, want, f_);
+      have_ += got;
+      left_ = got == want ? left_ - got : 0;
+      if (got != want) short_ = true;
+    }
+    return {buffer_.data() + at_, have_ - at_};
+  }
+  void used(size_t n) { at_ += n; }
+  bool done() const { return at_ == have_ && left_ == 0 && !short_; }
+
+ private:
+  std::FILE* f_;
+  uint64_t left_;
+  std::vector<unsigned char> buffer_;
+  size_t have_ = 0, at_ = 0;
+  bool short_ = false;
+};
+
+// A path file read in pieces straight into the model's arrays, without its
+// bytes held whole (a compiled path file is tens of megabytes): only the form
+// the compiler writes, two halves of one size, each the integers of points 0
+// and 1, then the reals, then empty points to its end, both with the same
+// points. Nothing for anything else, which then goes to the decoder.
+std::optional<Path> read_path_in_pieces(const std::string& file) {
+  std::error_code ec;
+  const uint64_t size = fs::file_size(file, ec);
+  if (ec || size < 16 || size % 2 != 0) return std::nullopt;
+  const uint64_t half = size / 2;
+  const uint64_t most = (half - 8) / 2 + 2;  // points when all but the two integers are empty
+  const auto u16 = [](const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); };
+  Path path;
+  size_t computed[2] = {0, 0}, points[2] = {0, 0};
+  for (int h = 0; h < 2; ++h) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return std::nullopt;
+    struct Closer {
+      std::FILE* f;
+      ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (h == 1 && std::fseek(f, static_cast<long>(half), SEEK_SET) != 0) return std::nullopt;
+    HalfReader in(f, half);
+    PathValues& v = h == 0 ? path.x : path.y;
+    {
+      const auto [p, n] = in.next(8);
+      if (n < 8 || u16(p) != 2 || u16(p + 2) != 0 || u16(p + 4) != 2 || u16(p + 6) != (h == 1 ? 1 : 0)) {
+        return std::nullopt;
+      }
+      in.used(8);
+    }
+    // Reals up to the first empty point, then empties to the end.
+    v.reserve(static_cast<size_t>(most));
+    v.push_back(0.0);
+    v.push_back(h == 1 ? 1.0 : 0.0);
+    size_t empties = 0;
+    for (;;) {
+      const auto [p, n] = in.next(10);
+      if (n == 0) break;
+      size_t i = 0;
+      if (empties == 0) {
+        for (; i + 10 <= n && u16(p + i) == 5; i += 10) {
+          uint64_t bits = 0;
+          for (int b = 9; b >= 2; --b) bits = (bits << 8) | p[i + b];
+          double d;
+          std::memcpy(&d, &bits, sizeof d);
+          v.push_back(d);
+        }
+        if (i + 2 <= n && u16(p + i) == 5) {
+          if (i == 0) return std::nullopt;  // a real cut short by the end of the half
+          in.used(i);
+          continue;
+        }
+      }
+      for (; i + 2 <= n && u16(p + i) == 0; i += 2) ++empties;
+      in.used(i);
+      if (i < n) {
+        if (n - i < 2 && in.next(2).second < 2) return std::nullopt;
+        if (i == 0) return std::nullopt;  // neither a real nor an empty point
+      }
+    }
+    if (!in.done()) return std::nullopt;
+    computed[h] = v.size();
+    points[h] = v.size() + empties;
+    v.resize(points[h], 0.0);
+  }
+  if (computed[0] != computed[1] || points[0] != points[1] || points[0] < 2) return std::nullopt;
+  path.end = static_cast<int32_t>(points[0] - 1);
+  path.next = static_cast<int32_t>(computed[0]);
+  path.allocated = true;
+  path.origin_set = true;
+  return path;
+}
+
 int run_decompile(const DecompileOptions& o) {
   inspect::ScenarioFiles input;
   Inputs in;
@@ -129,7 +235,10 @@ int run_decompile(const DecompileOptions& o) {
     if (fs::exists(path, ec)) in.path = path;
   }
   if (!load_compiled_file(in.track, FileKind::kTrack, input)) return kExitStopped;
-  if (in.path && !load_compiled_file(*in.path, FileKind::kPath, input)) return kExitStopped;
+  if (in.path) {
+    input.path = read_path_in_pieces(*in.path);
+    if (!input.path && !load_compiled_file(*in.path, FileKind::kPath, input)) return kExitStopped;
+  }
   if (!is_valid_name(names.scenario) || !is_valid_name(names.train)) {
     std::fprintf(stderr, "compactor: the names in %s cannot name files; give --scenario and --train\n",
                  in.table.c_str());

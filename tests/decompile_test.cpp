@@ -86,23 +86,27 @@ TEST_F(Decompile, WithoutAPathFile) {
 TEST_F(Decompile, DamagedAndTruncatedFiles) {
   const struct {
     const char* what;
-    size_t at;          // a byte of the track file to change, or
-    size_t keep;        // the bytes to keep of it (0: all)
+    std::string file;   // the compiled file to damage
+    size_t at;          // a byte to change to 9, or
+    size_t cut;         // the bytes to cut off its end (0: none)
     int status;
     const char* listed;
   } cases[] = {
       // Cell 100's kind becomes 9, which no row writes.
-      {"a cell of a kind no row writes", 15 * 100, 0, 1, "track cell 100 (5000 m) kind: 9 -> 0"},
-      {"a truncated file", 0, 74415 - 7, 2, "not a compiled track file"},
+      {"a cell of a kind no row writes", kTrackFile, 15 * 100, 0, 1, "track cell 100 (5000 m) kind: 9 -> 0"},
+      {"a truncated track file", kTrackFile, 0, 7, 2, "not a compiled track file"},
+      {"a truncated path file", kPathFile, 0, 3, 2, "not a compiled path file"},
+      // A point's tag becomes 9: no tag the compiler writes.
+      {"a path file with an unknown tag", kPathFile, 4 + 4 + 10 * 500, 0, 2, "not a compiled path file"},
   };
   for (const auto& c : cases) {
-    std::string track = slurp(s / "run" / kTrackFile);
-    ASSERT_EQ(track.size(), 74415u);
-    if (c.keep) track.resize(c.keep);
-    else track[c.at] = 9;
+    fs::remove_all(s / "bad");
     fs::create_directories(s / "bad");
-    for (const std::string& f : {kPathFile, kTableFile}) fs::copy_file(s / "run" / f, s / "bad" / f, fs::copy_options::overwrite_existing);
-    spit(s / "bad" / kTrackFile, track);
+    for (const std::string& f : {kPathFile, kTableFile, kTrackFile}) fs::copy_file(s / "run" / f, s / "bad" / f);
+    std::string bytes = slurp(s / "bad" / c.file);
+    if (c.cut) bytes.resize(bytes.size() - c.cut);
+    else bytes[c.at] = 9;
+    spit(s / "bad" / c.file, bytes);
     const Result r = s.run({"decompile", "bad", "--dir", "src", "--force"});
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.listed), std::string::npos) << c.what << "\n" << r.out << r.err;
