@@ -22,6 +22,7 @@
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "inspect/diff.h"
+#include "model/coding.h"
 #include "model/file_names.h"
 
 namespace compactor {
@@ -155,11 +156,7 @@ std::optional<Path> read_path_in_pieces(const std::string& file) {
       size_t i = 0;
       if (empties == 0) {
         for (; i + 10 <= n && u16(p + i) == 5; i += 10) {
-          uint64_t bits = 0;
-          for (int b = 9; b >= 2; --b) bits = (bits << 8) | p[i + b];
-          double d;
-          std::memcpy(&d, &bits, sizeof d);
-          v.push_back(d);
+          v.push_back(coding::get_f64(reinterpret_cast<const char*>(p + i + 2)));
         }
         if (i + 2 <= n && u16(p + i) == 5) {
           if (i == 0) return std::nullopt;  // a real cut short by the end of the half
