@@ -220,12 +220,15 @@ class PassReplay {
           if (!free(o[0])) continue;
           if (state_[static_cast<size_t>(o[0])] == kFixed) {
             // Free track: the pass took it, though the final track does not hold its point.
-            if (trial) consistent = false;
+            if (trial) {
+              consistent = false;
+              return k;
+            }
             mark(o[0]);
             n = static_cast<int>(o[1]);
             break;
           }
-          if (!trial && !fits(i, o[0], static_cast<int>(o[1]), k)) continue;
+          if (!fits(i, o[0], static_cast<int>(o[1]), k)) continue;
           mark(o[0]);
           n = static_cast<int>(o[1]);
           break;
@@ -237,6 +240,9 @@ class PassReplay {
   // True when, with the pass's point in `c`, the rest of the scan lands
   // only on points the final track holds.
   bool fits(int i, int64_t c, int n, int k) {
+    // The search tries every choice of the points after this one; past a
+    // budget it takes the first choice that offers itself.
+    if (++trials_ > 100000) return true;
     const std::vector<State> saved = state_;
     mark(c);
     bool consistent = true;
@@ -262,6 +268,7 @@ class PassReplay {
   const TrackCells& t_;
   int last_;
   std::vector<State> state_;
+  int64_t trials_ = 0;
 };
 
 // ---------------------------------------------------------------- signals
@@ -390,16 +397,22 @@ class Decompiler {
   }
 
   // True when a cell 2, 4, 6 or 8 before `q` holds an approach code that no
-  // station and no signal in sight writes: a signal stood in `q`.
+  // station and no signal in sight gives: a signal stood in `q`.
   bool approach_evidence(int64_t q) const {
     for (int k = 1; k <= 4; ++k) {
       const int64_t c = q - 2 * k;
       if (c < 0 || cell(c).approach == 0) continue;
+      // Another writer gives the code: a signal in sight with the units of
+      // its paramD as 3 x sx + dx, or a station.
+      const int a = cell(c).approach;
       bool covered = false;
-      for (int j = 1; j <= 4 && !covered; ++j) covered = c + 2 * j <= last_ && cell(c + 2 * j).kind == kSignal;
+      for (int j = 1; j <= 4 && !covered; ++j) {
+        const int64_t g = c + 2 * j;
+        covered = g <= last_ && cell(g).kind == kSignal && a == low8(10 * floor_mod(cell(g).paramD, 10) + j);
+      }
       for (int e = 1; e <= stations_ && !covered; ++e) {
         const std::vector<int64_t> cells = station_approach_cells(e);
-        covered = std::find(cells.begin(), cells.end(), c) != cells.end();
+        for (size_t k = 0; k < cells.size() && !covered; ++k) covered = cells[k] == c && a == 81 + static_cast<int>(k);
       }
       if (!covered) return true;
     }
