@@ -1106,11 +1106,11 @@ class Decompiler {
   int stations_ = 0;
   int lowest_board_ = kFirstBoardSlot + 1;
   std::map<int, int64_t> board_cell_;
-  std::vector<int64_t> clean_points_;
+  std::vector<int64_t> clean_points_;      // station points that kept no other values: a board may have stood there
   std::vector<SignalRow> signals_;
-  std::map<int64_t, int> point_station_;  // station point cell -> station
-  std::set<int64_t> used_points_;
-  std::set<int64_t> hidden_indicators_;          // station points whose leftovers a slowdown explains
+  std::map<int64_t, int> point_station_;   // station point cell -> station
+  std::set<int64_t> used_points_;          // station points whose leftovers a slowdown explains
+  std::set<int64_t> hidden_indicators_;    // station points whose leftovers an indicator gives
   std::vector<SlowdownRow> slowdowns_;
 };
 
