@@ -207,6 +207,7 @@ class PassReplay {
   // ones go, so a point the final track holds with the pass's value is taken
   // as the pass's only when the points after it then land on such points too.
   int points_along(int i) {
+    fits_.clear();
     bool consistent = true;
     return scan(i, 0, i, consistent, false);
   }
@@ -240,14 +241,16 @@ class PassReplay {
   // True when, with the pass's point in `c`, the rest of the scan lands
   // only on points the final track holds.
   bool fits(int i, int64_t c, int n, int k) {
-    // The search tries every choice of the points after this one; past a
-    // budget it takes the first choice that offers itself.
-    if (++trials_ > 100000) return true;
+    // The scan's later points lie 7 cells or more beyond this one, so
+    // whether they fit depends on where the scan stands and its count only.
+    const auto key = std::make_pair(k, n);
+    if (const auto it = fits_.find(key); it != fits_.end()) return it->second;
     const std::vector<State> saved = state_;
     mark(c);
     bool consistent = true;
     if (!has_kind(k, kSlowdownEnd) && k < last_) scan(i, n, k, consistent, true);
     state_ = saved;
+    fits_[key] = consistent;
     return consistent;
   }
   int end_after(int i) const {
@@ -268,7 +271,7 @@ class PassReplay {
   const TrackCells& t_;
   int last_;
   std::vector<State> state_;
-  int64_t trials_ = 0;
+  std::map<std::pair<int, int>, bool> fits_;  // (cell, count) -> the rest of the scan fits
 };
 
 // ---------------------------------------------------------------- signals
