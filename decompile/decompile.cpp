@@ -993,12 +993,21 @@ class Decompiler {
     for (int64_t e = 0; e <= last_; ++e) {
       const TrackCell& end = cell(e);
       if (end.kind != kSlowdownEnd || paired[static_cast<size_t>(e)]) continue;
-      for (int64_t c = e - 1; c >= 0; --c) {
-        if (station_at(c) && !used_points_.count(c) && leftovers(c, end.paramB, end.paramC)) {
-          used_points_.insert(c);
-          pairs.push_back({c, e, end.paramA, end.paramB, end.paramC});
-          break;
+      // The start a station point took: the one whose warning still stands,
+      // else the nearest.
+      int64_t start = -1;
+      for (bool warning : {true, false}) {
+        for (int64_t c = e - 1; c >= 0 && start < 0; --c) {
+          if (!station_at(c) || used_points_.count(c) || !leftovers(c, end.paramB, end.paramC)) continue;
+          const bool warned = c - 24 >= 0 && cell(c - 24).kind == kSlowdownWarning &&
+                              cell(c - 24).paramA == end.paramA && cell(c - 24).paramB == end.paramB;
+          if (warned || !warning) start = c;
         }
+        if (start >= 0) break;
+      }
+      if (start >= 0) {
+        used_points_.insert(start);
+        pairs.push_back({start, e, end.paramA, end.paramB, end.paramC});
       }
     }
     // Warnings first, then the approach cells: 25 cells before the start, or
