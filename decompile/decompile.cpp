@@ -229,7 +229,11 @@ class PassReplay {
             n = static_cast<int>(o[1]);
             break;
           }
-          if (!fits(i, o[0], static_cast<int>(o[1]), k)) continue;
+          if (!fits(i, o[0], static_cast<int>(o[1]), k)) {
+            // Then it is the author's: taken as not free from here on.
+            state_[static_cast<size_t>(o[0])] = kAuthor;
+            continue;
+          }
           mark(o[0]);
           n = static_cast<int>(o[1]);
           break;
