@@ -809,7 +809,15 @@ class Decompiler {
     for (SignalRow& s : signals_) {
       s.rapp = (int64_t{cell(s.cell).paramD} - s.q) / 10;
     }
-    const std::vector<int> order = writer_order();
+    // Where several rows give a cell's code, the last of them in the plain
+    // order writes it last; should that ask for a circle, the first of them.
+    bool circle = false;
+    std::vector<int> order = writer_order(true, circle);
+    if (circle) {
+      bool again = false;
+      std::vector<int> other = writer_order(false, again);
+      if (!again) order = std::move(other);
+    }
 
     out.push_back("[stazioni]");
     out.push_back(comment("stations with every value: the platform gives the length"));
@@ -859,7 +867,7 @@ class Decompiler {
   // approach code is written last by a row that gives it: the stations first
   // and the signals in ascending positions, each row moved only as far ahead
   // as that needs. Writers 0 to stations - 1 are the stations, then the signals.
-  std::vector<int> writer_order() {
+  std::vector<int> writer_order(bool last_gives, bool& circle) {
     const int ns = stations_;
     const int total = ns + static_cast<int>(signals_.size());
     std::vector<std::vector<int>> before(static_cast<size_t>(total));
@@ -882,7 +890,7 @@ class Decompiler {
       const int want = cell(c).approach;
       int winner = -1;
       for (const auto& [w, code] : list) {
-        if (code == want && (winner < 0 || w > winner)) winner = w;
+        if (code == want && (winner < 0 || (last_gives ? w > winner : w < winner))) winner = w;
       }
       if (winner < 0) continue;
       for (const auto& [w, code] : list) {
@@ -902,6 +910,7 @@ class Decompiler {
         if (i == 0) std::sort(preds.begin(), preds.end());
         if (i < preds.size()) {
           const int p = preds[i++];
+          if (state[static_cast<size_t>(p)] == 1) circle = true;
           if (state[static_cast<size_t>(p)] == 0) {
             state[static_cast<size_t>(p)] = 1;
             stack.push_back({p, 0});
