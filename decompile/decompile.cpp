@@ -180,7 +180,13 @@ class PassReplay {
     if (s == kMarked) return k == kReductionPoint;
     return t_[static_cast<size_t>(c)].kind == k;
   }
-  void mark(int64_t c) { state_[static_cast<size_t>(c)] = kMarked; }
+  void mark(int64_t c) { set(c, kMarked); }
+  // Every change of a trial is logged, to be taken back after it.
+  void set(int64_t c, State to) {
+    State& at = state_[static_cast<size_t>(c)];
+    if (undo_) undo_->push_back({c, at});
+    at = to;
+  }
 
   void signals_near_warning(int i) {
     for (int k = 1; k <= 20; ++k) {
@@ -231,7 +237,7 @@ class PassReplay {
           }
           if (!fits(i, o[0], static_cast<int>(o[1]), k)) {
             // Then it is the author's: taken as not free from here on.
-            state_[static_cast<size_t>(o[0])] = kAuthor;
+            set(o[0], kAuthor);
             continue;
           }
           mark(o[0]);
@@ -249,11 +255,14 @@ class PassReplay {
     // whether they fit depends on where the scan stands and its count only.
     const auto key = std::make_pair(k, n);
     if (const auto it = fits_.find(key); it != fits_.end()) return it->second;
-    const std::vector<State> saved = state_;
+    std::vector<std::pair<int64_t, State>> log;
+    std::vector<std::pair<int64_t, State>>* outer = undo_;
+    undo_ = &log;
     mark(c);
     bool consistent = true;
     if (!has_kind(k, kSlowdownEnd) && k < last_) scan(i, n, k, consistent, true);
-    state_ = saved;
+    for (auto it = log.rbegin(); it != log.rend(); ++it) state_[static_cast<size_t>(it->first)] = it->second;
+    undo_ = outer;
     fits_[key] = consistent;
     return consistent;
   }
@@ -276,6 +285,7 @@ class PassReplay {
   int last_;
   std::vector<State> state_;
   std::map<std::pair<int, int>, bool> fits_;  // (cell, count) -> the rest of the scan fits
+  std::vector<std::pair<int64_t, State>>* undo_ = nullptr;  // the changes of the trial under way
 };
 
 // ---------------------------------------------------------------- signals
