@@ -18,6 +18,7 @@ void add_check_command(CLI::App& app, Action& action);
 void add_view_command(CLI::App& app, Action& action);
 void add_inspect_command(CLI::App& app, Action& action);
 void add_diff_command(CLI::App& app, Action& action);
+void add_decompile_command(CLI::App& app, Action& action);
 void add_fmt_command(CLI::App& app, Action& action);
 void add_lsp_command(CLI::App& app, Action& action);
 void add_timetable_command(CLI::App& app, Action& action);
@@ -35,6 +36,7 @@ constexpr CommandAdder kCommands[] = {
     add_check_command,
     add_inspect_command,
     add_diff_command,
+    add_decompile_command,
     add_view_command,
     add_timetable_command,
 #ifdef COMPACTOR_HAS_SERVE

@@ -100,6 +100,15 @@ std::optional<DecodedFile> load(const std::string& file, FileKind kind) {
 
 }  // namespace
 
+bool load_compiled_file(const std::string& file, FileKind kind, inspect::ScenarioFiles& into) {
+  std::optional<DecodedFile> d = load(file, kind);
+  if (!d) return false;
+  if (d->track) into.track = std::move(d->track);
+  if (d->table) into.table = std::move(d->table);
+  if (d->path) into.path = std::move(d->path);
+  return true;
+}
+
 std::optional<Scenario> load_compiled_scenario(const std::string& dir, const Names& names) {
   std::optional<DecodedFile> path = load(platform::join(dir, file_names::path_file(names)), FileKind::kPath);
   const std::optional<DecodedFile> table = load(platform::join(dir, file_names::table_file(names)), FileKind::kTable);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inspect/diff.h"
 #include "inspect/inspect.h"
 #include "model/scenario.h"
 
@@ -50,6 +51,11 @@ std::optional<Scenario> load_compiled_scenario(const std::string& dir, const Nam
 // or the defaults when there is none or more than one.
 Names names_in_folder(const std::string& dir, const std::optional<std::string>& scenario,
                       const std::optional<std::string>& train);
+
+// Reads `file` through the decoder of its kind into `into`; false, after
+// saying why on standard error as inspect does, when it cannot be read or
+// decoded.
+bool load_compiled_file(const std::string& file, FileKind kind, inspect::ScenarioFiles& into);
 
 int run_inspect(const InspectOptions& options);
 int run_diff(const DiffOptions& options);

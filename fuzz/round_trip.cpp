@@ -1,7 +1,14 @@
 #include "fuzz/round_trip.h"
 
+#include <algorithm>
+
+#include "compiler/rounding.h"
+#include "decompile/decompile.h"
+#include "driver/decompile_proof.h"
+#include "inspect/diff.h"
 #include "model/compiled_files.h"
 #include "model/decoder.h"
+#include "pipeline/compile.h"
 
 namespace compactor::fuzz {
 namespace {
@@ -78,6 +85,60 @@ std::vector<std::string> decode_round_trip(std::string_view bytes) {
     bytes_round_trip("path file", bytes, p, again, decode_path_file(again),
                      [](const Path& a, const Path& b) { return same_path(a, b); }, broken);
   }
+  return broken;
+}
+
+}  // namespace compactor::fuzz
+
+namespace compactor::fuzz {
+
+std::string join_compiled(std::string_view table, std::string_view track, std::string_view path) {
+  return std::string(table) + std::string(track) + std::string(path);
+}
+
+std::vector<std::string> decompile_round_trip(std::string_view data) {
+  std::vector<std::string> broken;
+  // The table's length: 87 entries of 34 bytes and their texts.
+  size_t at = 0;
+  for (int e = 0; e < kTableSize; ++e) {
+    if (data.size() < at + kEntryFixedSize) return broken;
+    const size_t text = static_cast<uint8_t>(data[at + 14]) | (static_cast<size_t>(static_cast<uint8_t>(data[at + 15])) << 8);
+    at += kEntryFixedSize + text;
+  }
+  if (data.size() < at) return broken;
+  const Decoded<Table> table = decode_table_file(data.substr(0, at));
+  if (!table.ok()) return broken;
+  const int64_t length = (*table.value)[84].long2;
+  if (length < 0 || length > kMaxLineLength) return broken;
+  const size_t cells = static_cast<size_t>(round_half_even(static_cast<double>(length + kExtraMetres) / 50.0)) + 1;
+  const size_t track_bytes = std::min(data.size() - at, cells * kCellRecordSize);
+  const Decoded<TrackCells> track = decode_track_file(data.substr(at, track_bytes));
+  if (!track.ok() || track.value->empty()) return broken;
+  inspect::ScenarioFiles input;
+  input.table = *table.value;
+  input.track = *track.value;
+  const std::string_view rest = data.substr(at + track_bytes);
+  if (!rest.empty()) {
+    Decoded<Path> path = decode_path_file(rest);
+    if (!path.ok()) return broken;
+    input.path = std::move(*path.value);
+  }
+
+  const decompile::DecompiledSources sources =
+      decompile::decompile(*input.track, *input.table, input.path ? &*input.path : nullptr);
+  const Names names = decompile::names_in(*input.table);
+  const std::vector<inspect::Difference> listed = prove_decompiled(input, names, sources);
+
+  // The same compile again, to hold its bytes against the input's.
+  CompiledScenario back = compile_scenario(input.path ? 1 : 0, names, decompiled_sources(names, sources));
+  bool same = !back.fatal;
+  if (same) {
+    same = encode_table_file(back.scenario.table) == encode_table_file(*input.table) &&
+           encode_track_file(back.scenario.track) == encode_track_file(*input.track) &&
+           (!input.path || encode_path_file(back.scenario.path) == encode_path_file(*input.path));
+  }
+  if (same && !listed.empty()) broken.push_back("the same bytes, yet differences listed: " + inspect::diff_text(listed));
+  if (!same && listed.empty()) broken.push_back("other bytes, yet no difference listed");
   return broken;
 }
 

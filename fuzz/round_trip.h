@@ -24,3 +24,17 @@ std::vector<std::string> model_round_trip(const Scenario& s);
 std::vector<std::string> decode_round_trip(std::string_view bytes);
 
 }  // namespace compactor::fuzz
+
+namespace compactor::fuzz {
+
+// A compiled scenario as one input: the table file, then the track file
+// (its size told by the table's line length), then the path file if any
+// bytes are left. Whatever decodes is decompiled and the sources compiled
+// back; their bytes must equal the input's exactly when the proof lists no
+// difference. Returns every check that failed.
+std::vector<std::string> decompile_round_trip(std::string_view data);
+
+// The input of decompile_round_trip for three files.
+std::string join_compiled(std::string_view table, std::string_view track, std::string_view path = {});
+
+}  // namespace compactor::fuzz
