@@ -10,7 +10,7 @@
 #include <random>
 
 #include "driver/decompile_proof.h"
-#include "driver/row_table.h"
+#include "documents/row_table.h"
 #include "format/format.h"
 #include "inspect/diff.h"
 #include "model/decoder.h"
