@@ -17,7 +17,10 @@
 #   29-33 slowdown start and end, 35 station point.
 # The block pass then finds a free cell in every window before each slowdown
 # start and in front of every signal it looks at, so the compile is clean
-# (exit 0, error code 0).
+# (exit 0, error code 0). The speed limits stay at 60 to 100 km/h, so that the
+# signals 600 m apart leave room to stop, and the timetable gives each 20 km
+# between stations 20 minutes from a clock of 06:00:00, which the train keeps
+# and which ends before midnight: the checks on by default find nothing.
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -94,7 +97,7 @@ BEGIN {
   out(service, "numero vetture,    12")
   out(service, "percentuale massa frenata,    135")
   out(service, "sabbia,    60")
-  out(service, "orologio,    16              12            40 ")
+  out(service, "orologio,    6              0            0 ")
   out(service, "[aderenze]")
   out(service, "aderenza,   0,    100")
   for (j = 1; j <= blocks; j++) out(service, "aderenza,   " (j * 2000) ",    " (j % 2 ? 90 : 100))
@@ -102,8 +105,8 @@ BEGIN {
   out(service, sprintf("velocita,%8d,%6d", 0, 100))
   for (j = 1; j <= blocks; j++) {
     B = j * 2000
-    out(service, sprintf("velocita,%8d,%6d", B, 60 + (j % 13) * 10))
-    out(service, sprintf("velocita,%8d,%6d", B + 1000, 80 + (j % 11) * 10))
+    out(service, sprintf("velocita,%8d,%6d", B, 60 + (j % 5) * 10))
+    out(service, sprintf("velocita,%8d,%6d", B + 1000, 80 + (j % 3) * 10))
   }
   out(service, "[stazioni]")
   n = 0
@@ -111,7 +114,7 @@ BEGIN {
     if (j % every_station != 0) continue
     B = j * 2000
     n++
-    t = 58380 + n * 600
+    t = 21600 + n * 1200
     out(service, sprintf("stazione,%8d,%3d,%5d,%3d,%2d,%2d,%3d,%1d,%1d,%3d,%1d,%1d,%5d,%4d,%2d,%2d, STAZIONE %d", \
         B + 1600, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, int(t / 3600), int(t / 60) % 60, t % 60, n))
   }

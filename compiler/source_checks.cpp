@@ -67,7 +67,7 @@ void Compilation::warn_in(WarningName w, const SourceText& source, int line, int
   const std::string_view text = line_of(source.text, line);
   if (!text.empty()) warning.excerpt = make_excerpt(text, column0);
   warning.help = std::move(help);
-  warnings_->list.push_back(std::move(warning));
+  warnings_->add(std::move(warning));
 }
 
 void Compilation::source_checks() {

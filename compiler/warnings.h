@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/diagnostic.h"
@@ -124,6 +125,10 @@ struct WarningSink {
   CapCounter counted;  // the warnings the cap left out: counted.not_kept()
   bool wants(WarningName w) const { return enabled.has(w); }
   bool admit(WarningName w) { return counted.admit(cap, static_cast<size_t>(w)); }
+  // Keeps `w` when the cap admits it; else only counts it.
+  void add(Warning w) {
+    if (admit(w.id)) list.push_back(std::move(w));
+  }
 };
 
 // Edit distance (insertions, deletions, substitutions), stopping early once

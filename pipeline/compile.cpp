@@ -54,7 +54,7 @@ void encoding_warnings(const SourceText& source, WarningSink& sink) {
       Note save;
       save.message = "save the file in Windows-1252 to keep the text as written";
       w.notes.push_back(std::move(save));
-      sink.list.push_back(std::move(w));
+      sink.add(std::move(w));
     }
     start = end + 1;
   }

@@ -126,13 +126,13 @@ void add_running_time_warnings(const runtime::Result& r, const Sources& sources,
                                                    clock_text(leg.earliest_departure_s) + " at the earliest");
     };
     if (leg.verdict == runtime::Verdict::kStall && sink.wants(WarningName::kTimetableInfeasible)) {
-      sink.list.push_back(make_warning(
+      sink.add(make_warning(
           WarningName::kTimetableInfeasible, lines, time(),
           leg.to + " cannot be reached at all: from " + leg.from + " the train comes to a stand at " +
               metres(*leg.stall_m) + ", on a climb too steep for its tractive effort",
           {previous()}));
     } else if (leg.verdict == runtime::Verdict::kInfeasible && sink.wants(WarningName::kTimetableInfeasible)) {
-      sink.list.push_back(make_warning(
+      sink.add(make_warning(
           WarningName::kTimetableInfeasible, lines, time(),
           leg.to + " cannot be reached by " + clock_text(leg.scheduled_arrival_s) + " even on the fastest run: " +
               "the leg from " + leg.from + " needs " + duration_text(leg.fastest_s) + " at best, the timetable gives " +
@@ -142,7 +142,7 @@ void add_running_time_warnings(const runtime::Result& r, const Sources& sources,
     } else if (leg.verdict == runtime::Verdict::kTight && sink.wants(WarningName::kTimetableMargin)) {
       char asked[32];
       std::snprintf(asked, sizeof asked, "%g %%", r.model.margin_percent);
-      sink.list.push_back(make_warning(
+      sink.add(make_warning(
           WarningName::kTimetableMargin, lines, time(),
           "the leg from " + leg.from + " to " + leg.to + " has a margin of " + duration_text(leg.margin_s) + " (" +
               percent(leg.margin_percent) + "), below the " + asked + " asked for: the timetable gives " +
@@ -157,14 +157,14 @@ void add_running_time_warnings(const runtime::Result& r, const Sources& sources,
     const std::string needed = std::isfinite(f.needed_m) ? "needs " + metres(f.needed_m)
                                                          : "cannot hold the train on the descent";
     if (f.kind == runtime::BrakingKind::kSlowdown) {
-      sink.list.push_back(make_warning(
+      sink.add(make_warning(
           WarningName::kBrakingDistance, lines, lines.at_field(cell(f.to_cell), kPositionField),
           "the warning of the " + kmh(f.target_kmh) + " slowdown at " + metres(f.to_m) + " stands " +
               metres(f.distance_m) + " ahead of it, but braking from " + kmh(f.speed_kmh) + " to " +
               kmh(f.target_kmh) + " at " + lambda + " " + needed,
           {}));
     } else {
-      sink.list.push_back(make_warning(
+      sink.add(make_warning(
           WarningName::kBrakingDistance, lines, lines.at_field(cell(f.to_cell), kPositionField),
           "this signal follows the one at " + metres(f.from_m) + " after " + metres(f.distance_m) +
               ", but a stop from " + kmh(f.speed_kmh) + " at " + lambda + " " + needed,

@@ -78,5 +78,32 @@ TEST(RunningTimeWarnings, InfeasibleTimeAndShortSlowdownWarning) {
   EXPECT_EQ(quiet.scenario.table, c.scenario.table);
 }
 
+// The running-time warnings count against the cap as every other warning
+// does: over it they are only counted.
+TEST(RunningTimeWarnings, CountAgainstTheCap) {
+  std::string service = "numero vetture, 12\r\npercentuale massa frenata, 80\r\nvelocita, 0, 180\r\n" +
+                        station(1000, "16, 0, 0", "A");
+  // Every station a leg too fast to run: 7 km in 30 s.
+  for (int i = 1; i <= 3; ++i) {
+    service += station(1000 + 7000 * i, "16, " + std::to_string(i) + ", 0", "S");
+  }
+  Sources sources;
+  sources.line = SourceText{"line.txt", testing::line_text("pendenza, 0, 0\r\n", 30000)};
+  sources.service = SourceText{"svc.txt", testing::service_text(service)};
+  WarningSink all, capped;
+  capped.cap = DiagnosticCap::of(2);
+  compile_scenario(1, Names{}, sources, nullptr, &all);
+  compile_scenario(1, Names{}, sources, nullptr, &capped);
+  const auto infeasible = [](const WarningSink& sink) {
+    size_t n = 0;
+    for (const Warning& w : sink.list) n += w.id == WarningName::kTimetableInfeasible ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(infeasible(all), 3u);
+  EXPECT_EQ(infeasible(capped), 2u);
+  EXPECT_EQ(capped.counted.not_kept(), all.list.size() - capped.list.size());
+  EXPECT_GE(capped.counted.not_kept(), 1u);
+}
+
 }  // namespace
 }  // namespace compactor

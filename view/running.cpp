@@ -56,7 +56,7 @@ void append_run_curves(Text& out, const runtime::Result& run, double top, double
   const double t_max = run.samples.empty() ? 1.0 : std::max(1.0, run.samples.back().s);
   auto time_y = [&](double t) { return bottom - 4 - t * span / t_max; };
   // Each curve is drawn through the samples a simplification keeps: within
-  // a fiftieth of a unit of the lane (x counted in samples), so a long line
+  // a fifth of a unit of the lane (x counted in samples), so a long line
   // draws its stretches at the limit as single segments.
   auto append_curve = [&](const char* cls, const char* attribute, const std::string& value, auto&& y_of,
                           bool restart_at_stops) {
@@ -71,7 +71,7 @@ void append_run_curves(Text& out, const runtime::Result& run, double top, double
     auto flush = [&] {
       if (xs.empty()) return;
       const std::vector<int32_t> kept =
-          simplify_path(xs.data(), ys.data(), 0, static_cast<int32_t>(xs.size()) - 1, 0.02);
+          simplify_path(xs.data(), ys.data(), 0, static_cast<int32_t>(xs.size()) - 1, 0.2);
       bool first = true;
       for (int32_t k : kept) {
         out += first ? "M" : "L";
