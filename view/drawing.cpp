@@ -767,6 +767,10 @@ Text profile_svg(const Scenario& s, const Items& items, const runtime::Result* r
   line_key("height", "relative height", "ht");
   line_key("curvature", "curvature (s left, d right)", "cv");
   line_key("adhesion", "adhesion", "ad");
+  if (run) {
+    line_key("fastest-run", "fastest run (speed)", "fastest-run");
+    line_key("time-run", "fastest run (time from the start)", "time-run");
+  }
   if (end < full) {
     LegendKey k;
     k.key = "past-end";

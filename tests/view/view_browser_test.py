@@ -449,13 +449,18 @@ def check_running_time(driver, page, exe, work, line, service, name, shot=None):
         start, end = legs[0]["from_m"], legs[-1]["to_m"]
         driver.execute_script("window.compactorView.showProfileAround(%d, %d);" % ((start + end) // 2,
                                                                                    (end - start) * 1.1))
+        # The details box stands over the bottom of the window: not over the profile.
+        driver.execute_script("document.getElementById('details').style.display = 'none';"
+                              "document.getElementById('profile-box').scrollIntoView();")
         time.sleep(0.3)
         driver.find_element(By.ID, "profile-box").screenshot(shot)
+        driver.execute_script("document.getElementById('details').style.display = '';")
     print("%s: fastest run %s s over %d legs" % (name, curve[0], len(legs)))
 
 
-def scenario(exe, work, line, service, name):
-    """Compiles and views the sources LINE and SERVICE, file names in WORK."""
+def scenario(exe, work, line, service, name, names=("Lavena_Codrano2", "ES 2718")):
+    """Compiles and views the sources LINE and SERVICE, file names in WORK;
+    NAMES are the scenario and train the compiled files are named by."""
     compiled = os.path.join(work, "compiled")
     os.makedirs(compiled, exist_ok=True)
     r = run([exe, "compile", line, service, "--dir", compiled, "--json"], work)
@@ -465,15 +470,15 @@ def scenario(exe, work, line, service, name):
     r = run([exe, "view", line, service, "--dir", work, "--svg", work], work)
     if r.returncode != (0 if report["error_code"] == 0 else 1):
         fail("%s: view ended with %d, compile's status differs: %s" % (name, r.returncode, r.stderr))
-    with open(os.path.join(compiled, "Lavena_Codrano2_ES 2718.dat"), "rb") as f:
+    with open(os.path.join(compiled, "%s_%s.dat" % names), "rb") as f:
         track = f.read()
-    with open(os.path.join(compiled, "Lavena_Codrano2_ES 2718.sim"), "rb") as f:
+    with open(os.path.join(compiled, "%s_%s.sim" % names), "rb") as f:
         sim = f.read()
     with open(os.path.join(work, line), "rb") as f:
         line_text = f.read().decode("cp1252")
     counts, stations = model_counts(track, sim, line_text)
     counts["diagnostic"] = sum(1 for d in report["diagnostics"] if "position" in d)
-    return os.path.join(work, "Lavena_Codrano2_ES 2718.html"), counts, stations
+    return os.path.join(work, "%s_%s.html" % names), counts, stations
 
 
 def main():
@@ -519,6 +524,16 @@ def main():
             fail("gen_line.sh ended with %d: %s" % (r.returncode, r.stderr))
         mid_page, mid_counts, mid_stations = scenario(a.compactor, mid_dir, "line.txt", "service.txt", "line-42000")
 
+        # The small scenario an author starts from (compactor new), named
+        # by its files.
+        new_dir = os.path.join(work, "new")
+        os.makedirs(new_dir)
+        r = run([a.compactor, "new", "Valmora", "--train", "R 123", "--dir", new_dir], new_dir)
+        if r.returncode != 0:
+            fail("new ended with %d: %s" % (r.returncode, r.stderr))
+        new_page, new_counts, new_stations = scenario(
+            a.compactor, new_dir, "Valmora_linea.txt", "Valmora_R 123-.txt", "new", ("Valmora", "R 123"))
+
         driver = browser(os.path.join(work, "chromium-profile"))
         driver.set_page_load_timeout(60)
         check_page(driver, page, counts, stations, "built-in", a.screenshots)
@@ -527,6 +542,12 @@ def main():
             driver.get("file://" + os.path.join(built_in, "Lavena_Codrano2_ES 2718_%s.svg" % drawing))
             check_texts(driver, "built-in", "the standalone " + drawing, "svg")
         check_page(driver, mid_page, mid_counts, mid_stations, "line-42000")
+        check_page(driver, new_page, new_counts, new_stations, "new")
+        if a.screenshots:
+            driver.get("file://" + new_page)
+            driver.find_element(By.CSS_SELECTOR, "svg#profile")
+            time.sleep(0.3)
+            driver.save_screenshot(os.path.join(a.screenshots, "view_new.png"))
         check_page(driver, long_page, long_counts, long_stations, "line-%d" % a.length)
         check_running_time(driver, page, a.compactor, built_in, "Lavena_Codrano2_linea.txt",
                            "Lavena_Codrano2_ES 2718-.txt", "built-in", a.fastest_run_screenshot)
