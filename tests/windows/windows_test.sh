@@ -291,7 +291,11 @@ fi
 err=$(cd "$fatal" && timeout 60 wine ./compactor.exe compile line.txt svc.txt 2>&1 >/dev/null)
 status=$?
 [ $status -eq 2 ] || fail "compactor.exe with a fatal source exited $status, want 2"
-[ "$(echo "$err" | tr -d '\r')" = "$title:  Errore n. 1250" ] || fail "compactor.exe said: $err"
+# The fatal error last, after what the Linux program says of the same sources
+# (a note on the names, the warnings of the service).
+[ "$(echo "$err" | tr -d '\r' | tail -n 1)" = "$title:  Errore n. 1250" ] || fail "compactor.exe said: $err"
+want_err=$(cd "$fatal" && "$linux/compactor" compile line.txt svc.txt --dir "$linux" 2>&1 >/dev/null)
+[ "$(echo "$err" | tr -d '\r')" = "$want_err" ] || fail "compactor.exe said: $err, the Linux program: $want_err"
 printf '[generale]\r\nsegnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\nsegnale,   17240,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n[fine]\r\n' \
   >"$fatal/svc.txt"
 want=$(cd "$fatal" && "$linux/compactor" compile line.txt svc.txt --json --dir "$linux")
