@@ -1033,6 +1033,19 @@ class Decompiler {
         pairs.push_back({start, e, end.paramA, end.paramB, end.paramC});
       }
     }
+    // A warning with neither start nor end: a station point took the start
+    // 24 cells on, and the end too (a slowdown shorter than a cell ends in
+    // its start's cell) or the end's cell gives nothing back. Written ending
+    // in its start's cell, which the station point takes all the same.
+    for (int64_t a = 0; a + 24 <= last_; ++a) {
+      const TrackCell& w = cell(a);
+      const int64_t s = a + 24;
+      if (w.kind != kSlowdownWarning) continue;
+      if (std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.s == s; })) continue;
+      if (!station_at(s) || used_points_.count(s) || !leftovers(s, w.paramB, cell(s).paramC)) continue;
+      used_points_.insert(s);
+      pairs.push_back({s, s, w.paramA, w.paramB, cell(s).paramC});
+    }
     // Warnings first, then the approach cells: 25 cells before the start, or
     // for a start written 25 m into a cell (x / 50 ending in .5, halves to
     // even) 26 before an even start cell; the plain places are taken first.

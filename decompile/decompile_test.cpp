@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "driver/decompile_proof.h"
@@ -212,22 +214,61 @@ bool clean(const Compiled& c) {
                      [](const Diagnostic& d) { return d.code == 11 || d.code == 12 || d.code == 13; });
 }
 
+// The generator's scenario of `seed` compiled, decompiled and compiled
+// back: "" when the bytes agree or the generated sources have a fault
+// (`kept` says which), else the differences with both pairs of sources.
+std::string generated_round_trip(uint32_t seed, bool& kept, int32_t& j) {
+  Generator g(seed);
+  g.make();
+  j = seed % 5 == 0 ? 0 : 1;
+  const Compiled first = compile_texts(g.line, g.service, j);
+  kept = clean(first);
+  if (!kept) return "";
+  const std::string broken = round_trip(first.files, {});
+  if (broken.empty()) return "";
+  return "seed " + std::to_string(seed) + "\n" + broken + "--- generated line\n" + g.line +
+         "--- generated service\n" + g.service;
+}
+
 TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
   int tried = 0, kept = 0, with_path = 0;
   for (uint32_t seed = 1; kept < 1000 && tried < 6000; ++seed, ++tried) {
-    Generator g(seed);
-    g.make();
-    const int32_t j = seed % 5 == 0 ? 0 : 1;
-    const Compiled first = compile_texts(g.line, g.service, j);
-    if (!clean(first)) continue;
+    bool clean_sources = false;
+    int32_t j = 0;
+    const std::string broken = generated_round_trip(seed, clean_sources, j);
+    if (!clean_sources) continue;
     ++kept;
     with_path += j;
-    const std::string broken = round_trip(first.files, {});
-    ASSERT_EQ(broken, "") << "seed " << seed << "\n--- generated line\n"
-                          << g.line << "--- generated service\n"
-                          << g.service;
+    ASSERT_EQ(broken, "");
   }
   EXPECT_GE(kept, 1000) << "the generator's sources compile with faults too often";
+}
+
+// Seeds beyond the range above that once gave other bytes.
+TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
+  for (const uint32_t seed : {84273u}) {
+    bool clean_sources = false;
+    int32_t j = 0;
+    EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
+    EXPECT_TRUE(clean_sources) << "seed " << seed << ": the generator no longer makes this case";
+  }
+}
+
+// A longer run on demand: COMPACTOR_ROUND_TRIP_SEEDS=FROM-TO runs every seed
+// of that range (without it the test does nothing).
+TEST(DecompileRoundTrip, SeedsOnDemand) {
+  const char* range = std::getenv("COMPACTOR_ROUND_TRIP_SEEDS");
+  if (range == nullptr) GTEST_SKIP() << "COMPACTOR_ROUND_TRIP_SEEDS=FROM-TO not set";
+  unsigned long from = 0, to = 0;
+  ASSERT_EQ(std::sscanf(range, "%lu-%lu", &from, &to), 2) << range;
+  int failed = 0;
+  for (unsigned long seed = from; seed <= to && failed < 20; ++seed) {
+    bool clean_sources = false;
+    int32_t j = 0;
+    const std::string broken = generated_round_trip(static_cast<uint32_t>(seed), clean_sources, j);
+    if (!broken.empty()) ++failed;
+    EXPECT_EQ(broken, "");
+  }
 }
 
 TEST(DecompileRoundTrip, BuiltInScenario) {
@@ -274,6 +315,10 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
       {"signals out of order", head,
        svc + "segnale, 2000, 1, 4, 1, 1, 0, 2, 2, 1, 1, 0\r\nsegnale, 1900, 0, 4, 1, 1, 0, 1, 2, 1, 1, 0\r\n",
        "-- out of position order: the approach codes of the later row win"},
+      {"a slowdown shorter than a cell whose one cell a station point takes", head,
+       svc + "rallentamento, 1779, 70, 39, 0, 0, 0\r\nstazione, 1700, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, 16, "
+       "13, 0, NOME\r\n",
+       "-- before the station whose point takes one of its cells"},
   };
   for (const auto& c : cases) {
     const Compiled first = compile_texts(c.line, c.service, 1);
