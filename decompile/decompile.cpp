@@ -597,14 +597,18 @@ class Decompiler {
     std::vector<bool> explained(t_.size());
     const auto kind = [&](int64_t c) { return cell(c).kind; };
     // The furthest cell a row with markers from `from` can reach from `pos`
-    // on, or pos - 1 when no marker of it stands there.
-    const auto reach = [&](int64_t from, int64_t pos, int64_t last) {
+    // on, or pos - 1 when no marker of it stands there. Past `last` (the
+    // run of its type) it reaches on to its markers in the tunnels that
+    // follow without a gap up to `beyond`: their rows come later and give
+    // those cells their type, the markers stay (a tunnel that overlapped
+    // the next).
+    const auto reach = [&](int64_t from, int64_t pos, int64_t last, int64_t beyond) {
       int64_t e = pos - 1, with_marker = pos - 1;
-      for (int64_t c = pos; c <= last; ++c) {
+      for (int64_t c = pos; c <= beyond; ++c) {
         const bool place = (c - from + 1) % 4 == 0;
         if (kind(c) == kTunnelMarker && !place) break;
         if (place && kind(c) == kPlain) break;
-        e = c;
+        if (c <= last || kind(c) == kTunnelMarker) e = c;
         if (kind(c) == kTunnelMarker) with_marker = c;
       }
       return with_marker >= pos ? e : pos - 1;
@@ -617,11 +621,13 @@ class Decompiler {
       }
       int64_t last = c;
       while (last + 1 <= last_ && cell(last + 1).tunnel == v) ++last;
+      int64_t beyond = last;
+      while (beyond + 1 <= last_ && cell(beyond + 1).tunnel != 0) ++beyond;
       for (int64_t pos = c; pos <= last;) {
         // A tunnel that starts before the line has its first cell before cell 0.
         int64_t best_from = pos, best = pos - 1;
         for (int64_t from = pos; from >= (pos == 0 ? -3 : pos); --from) {
-          const int64_t e = reach(from, pos, last);
+          const int64_t e = reach(from, pos, last, beyond);
           if (e > best) best = e, best_from = from;
         }
         if (best >= pos) {
