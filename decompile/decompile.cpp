@@ -1023,16 +1023,18 @@ class Decompiler {
       const TrackCell& end = cell(e);
       if (end.kind != kSlowdownEnd || paired[static_cast<size_t>(e)]) continue;
       // The start a station point took: the one whose warning still stands,
-      // else the nearest.
+      // else the nearest that needs no warning (from 1500 m down, or where
+      // a station point took the warning's cell too), else the nearest.
       int64_t start = -1;
-      for (bool warning : {true, false}) {
+      for (int round = 0; round < 3 && start < 0; ++round) {
         for (int64_t c = e - 1; c >= 0 && start < 0; --c) {
           if (!station_at(c) || used_points_.count(c) || !leftovers(c, end.paramB, end.paramC)) continue;
           const bool warned = c - 24 >= 0 && cell(c - 24).kind == kSlowdownWarning &&
                               cell(c - 24).paramA == end.paramA && cell(c - 24).paramB == end.paramB;
-          if (warned || !warning) start = c;
+          const bool unwarned = (c - 1) * 50 <= 1500 ||
+                                (station_at(c - 24) && !used_points_.count(c - 24) && leftovers(c - 24, end.paramB, 0));
+          if (round == 0 ? warned : round == 1 ? unwarned : true) start = c;
         }
-        if (start >= 0) break;
       }
       if (start >= 0) {
         used_points_.insert(start);

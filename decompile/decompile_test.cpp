@@ -246,7 +246,7 @@ TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
 
 // Seeds beyond the range above that once gave other bytes.
 TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
-  for (const uint32_t seed : {84273u, 110624u, 281818u}) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u}) {
     bool clean_sources = false;
     int32_t j = 0;
     EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
@@ -309,6 +309,10 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
       {"two tunnels 100 m apart of different types", head + "montagna, 500, 900, 1\r\nmontagna, 1000, 1500, 2\r\n", "",
        ""},
       {"overlapping tunnels with markers", head + "montagna, 500, 1900, 11\r\nmontagna, 1000, 2500, 12\r\n", "",
+       ""},
+      {"a slowdown's start under the first of two clean station points, its end after both", head,
+       svc + "rallentamento, 750, 50, 1300, 0, 0, 0\r\nstazione, 500, 24, 700, 1, 0, 0, 3, 4, 1, 7, 1, 1, 0, 17, 42, "
+       "55, NOME\r\nstazione, 1650, 7, 100, 0, 0, 1, 2, 4, 3, 4, 3, 1, 2, 10, 1, 21, NOME\r\n",
        ""},
       {"a tunnel from the line's start whose last marker the next, overlapping one keeps",
        head + "montagna, 50, 3050, 21\r\nmontagna, 2900, 4000, 21\r\n", "", ""},
