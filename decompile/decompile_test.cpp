@@ -262,13 +262,16 @@ TEST(DecompileRoundTrip, SeedsOnDemand) {
   unsigned long from = 0, to = 0;
   ASSERT_EQ(std::sscanf(range, "%lu-%lu", &from, &to), 2) << range;
   int failed = 0;
+  unsigned long kept = 0;
   for (unsigned long seed = from; seed <= to && failed < 20; ++seed) {
     bool clean_sources = false;
     int32_t j = 0;
     const std::string broken = generated_round_trip(static_cast<uint32_t>(seed), clean_sources, j);
     if (!broken.empty()) ++failed;
+    kept += clean_sources ? 1 : 0;
     EXPECT_EQ(broken, "");
   }
+  std::printf("seeds %lu to %lu: %lu compiled without a fault and were decompiled\n", from, to, kept);
 }
 
 TEST(DecompileRoundTrip, BuiltInScenario) {
