@@ -661,10 +661,12 @@ class Decompiler {
       rows.push_back(std::move(t));
     };
     // A tunnel that starts within 150 m of the previous row's end becomes
-    // type 3; an empty tunnel (no cell) in between prevents it.
+    // type 3; an empty tunnel (no cell) in between prevents it. It ends at
+    // 0 m, or for a tunnel from 150 m down 200 m before that one's start.
     const auto keep_type = [&](int64_t first) {
       if (!rows.empty() && first * 50 - previous_end <= 150) {
-        emit({0, -1, 0, "an empty tunnel: the next one must not start within 150 m of the one before"});
+        emit({0, std::min<int64_t>(-1, first - 5), 0,
+              "an empty tunnel: the next one must not start within 150 m of the one before"});
       }
     };
     const auto emit_segment = [&](const Segment& g) {
@@ -680,12 +682,10 @@ class Decompiler {
       }
       emit(t);
     };
-    // A first tunnel within 150 m of the line's start goes first: after any
-    // other row it would become type 3.
-    size_t next = 0;
-    if (!segments.empty() && segments.front().from * 50 <= 150) emit_segment(segments[next++]);
     // Markers that no tunnel of their type explains: a tunnel of type 0
-    // ending in the marker's cell, before the others overwrite its type.
+    // ending in the marker's cell, before the others overwrite its type
+    // (the first tunnel too, even one from the line's start).
+    size_t next = 0;
     for (int64_t c = 0; c <= last_; ++c) {
       if (cell(c).kind != kTunnelMarker || explained[static_cast<size_t>(c)]) continue;
       keep_type(c - 3);

@@ -246,7 +246,7 @@ TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
 
 // Seeds beyond the range above that once gave other bytes.
 TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
-  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u}) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u}) {
     bool clean_sources = false;
     int32_t j = 0;
     EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
@@ -319,6 +319,9 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
        ""},
       {"a tunnel from the line's start whose last marker the next, overlapping one keeps",
        head + "montagna, 50, 3050, 21\r\nmontagna, 2900, 4000, 21\r\n", "", ""},
+      {"a tunnel from the line's start over another's marker, off its own markers' places",
+       head + "montagna, 1100, 1300, 11\r\nmontagna, 0, -250, 0\r\nmontagna, 0, 1350, 11\r\n", "",
+       "-- an empty tunnel: the next one must not start within 150 m of the one before"},
       {"a slowdown just above 1500 m", head, svc + "rallentamento, 1510, 60, 200, 0, 1, 0\r\n",
        "-- at 1501 m: from 1500 m down a slowdown has no warning"},
       {"signals out of order", head,
