@@ -1054,6 +1054,29 @@ class Decompiler {
       used_points_.insert(s);
       pairs.push_back({s, s, w.paramA, w.paramB, cell(s).paramC});
     }
+    // Approach cells with neither start, end nor warning: station points
+    // took the warning's cell and the start's (and the end, as above). The
+    // speed stood in those three cells only: any will do, 0 is written.
+    for (int64_t h = 3; h <= last_; ++h) {
+      bool run = true;
+      for (int64_t j = 0; j <= 3 && run; ++j) {
+        const TrackCell& k = cell(h - j);
+        run = k.kind == kSlowdownApproach && k.paramA == j + 1 &&
+              k.paramB == (cell(h).paramB != 0 ? j + 1 : 0);
+      }
+      if (!run) continue;
+      for (int64_t s : {h + 25, h + 26}) {
+        if (s > last_ || (s == h + 26 && s % 2 != 0)) continue;
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.s == s; })) break;
+        const int16_t b = cell(s).paramB;
+        if ((b != 0) != (cell(h).paramB != 0)) continue;
+        if (!station_at(s) || used_points_.count(s) || !leftovers(s, b, cell(s).paramC)) continue;
+        if (!station_at(s - 24) || used_points_.count(s - 24) || !leftovers(s - 24, b, 0)) continue;
+        used_points_.insert(s);
+        pairs.push_back({s, s, 0, b, cell(s).paramC});
+        break;
+      }
+    }
     // Warnings first, then the approach cells: 25 cells before the start, or
     // for a start written 25 m into a cell (x / 50 ending in .5, halves to
     // even) 26 before an even start cell; the plain places are taken first.

@@ -246,7 +246,7 @@ TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
 
 // Seeds beyond the range above that once gave other bytes.
 TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
-  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u}) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u}) {
     bool clean_sources = false;
     int32_t j = 0;
     EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
@@ -317,6 +317,10 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
        svc + "rallentamento, 750, 50, 1300, 0, 0, 0\r\nstazione, 500, 24, 700, 1, 0, 0, 3, 4, 1, 7, 1, 1, 0, 17, 42, "
        "55, NOME\r\nstazione, 1650, 7, 100, 0, 0, 1, 2, 4, 3, 4, 3, 1, 2, 10, 1, 21, NOME\r\n",
        ""},
+      {"a slowdown of which station points took the warning and the one cell of start and end", head,
+       svc + "rallentamento, 4930, 110, 45, 0, 1, 100\r\nstazione, 3550, 7, 300, 2, 1, 0, 2, 4, 7, 6, 2, 1, 0, 23, 54, "
+       "12, NOME\r\nstazione, 4650, 24, 700, 1, 2, 1, 3, 4, 5, 5, 3, 2, 2, 18, 6, 56, NOME\r\n",
+       "-- before the station whose point takes one of its cells"},
       {"a tunnel from the line's start whose last marker the next, overlapping one keeps",
        head + "montagna, 50, 3050, 21\r\nmontagna, 2900, 4000, 21\r\n", "", ""},
       {"a tunnel from the line's start over another's marker, off its own markers' places",
