@@ -597,14 +597,18 @@ class Decompiler {
     std::vector<bool> explained(t_.size());
     const auto kind = [&](int64_t c) { return cell(c).kind; };
     // The furthest cell a row with markers from `from` can reach from `pos`
-    // on, or pos - 1 when no marker of it stands there.
-    const auto reach = [&](int64_t from, int64_t pos, int64_t last) {
+    // on, or pos - 1 when no marker of it stands there. Past `last` (the
+    // run of its type) it reaches on to its markers in the tunnels that
+    // follow without a gap up to `beyond`: their rows come later and give
+    // those cells their type, the markers stay (a tunnel that overlapped
+    // the next).
+    const auto reach = [&](int64_t from, int64_t pos, int64_t last, int64_t beyond) {
       int64_t e = pos - 1, with_marker = pos - 1;
-      for (int64_t c = pos; c <= last; ++c) {
+      for (int64_t c = pos; c <= beyond; ++c) {
         const bool place = (c - from + 1) % 4 == 0;
         if (kind(c) == kTunnelMarker && !place) break;
         if (place && kind(c) == kPlain) break;
-        e = c;
+        if (c <= last || kind(c) == kTunnelMarker) e = c;
         if (kind(c) == kTunnelMarker) with_marker = c;
       }
       return with_marker >= pos ? e : pos - 1;
@@ -617,11 +621,13 @@ class Decompiler {
       }
       int64_t last = c;
       while (last + 1 <= last_ && cell(last + 1).tunnel == v) ++last;
+      int64_t beyond = last;
+      while (beyond + 1 <= last_ && cell(beyond + 1).tunnel != 0) ++beyond;
       for (int64_t pos = c; pos <= last;) {
         // A tunnel that starts before the line has its first cell before cell 0.
         int64_t best_from = pos, best = pos - 1;
         for (int64_t from = pos; from >= (pos == 0 ? -3 : pos); --from) {
-          const int64_t e = reach(from, pos, last);
+          const int64_t e = reach(from, pos, last, beyond);
           if (e > best) best = e, best_from = from;
         }
         if (best >= pos) {
@@ -655,10 +661,12 @@ class Decompiler {
       rows.push_back(std::move(t));
     };
     // A tunnel that starts within 150 m of the previous row's end becomes
-    // type 3; an empty tunnel (no cell) in between prevents it.
+    // type 3; an empty tunnel (no cell) in between prevents it. It ends at
+    // 0 m, or for a tunnel from 150 m down 200 m before that one's start.
     const auto keep_type = [&](int64_t first) {
       if (!rows.empty() && first * 50 - previous_end <= 150) {
-        emit({0, -1, 0, "an empty tunnel: the next one must not start within 150 m of the one before"});
+        emit({0, std::min<int64_t>(-1, first - 5), 0,
+              "an empty tunnel: the next one must not start within 150 m of the one before"});
       }
     };
     const auto emit_segment = [&](const Segment& g) {
@@ -674,12 +682,10 @@ class Decompiler {
       }
       emit(t);
     };
-    // A first tunnel within 150 m of the line's start goes first: after any
-    // other row it would become type 3.
-    size_t next = 0;
-    if (!segments.empty() && segments.front().from * 50 <= 150) emit_segment(segments[next++]);
     // Markers that no tunnel of their type explains: a tunnel of type 0
-    // ending in the marker's cell, before the others overwrite its type.
+    // ending in the marker's cell, before the others overwrite its type
+    // (the first tunnel too, even one from the line's start).
+    size_t next = 0;
     for (int64_t c = 0; c <= last_; ++c) {
       if (cell(c).kind != kTunnelMarker || explained[static_cast<size_t>(c)]) continue;
       keep_type(c - 3);
@@ -1017,20 +1023,58 @@ class Decompiler {
       const TrackCell& end = cell(e);
       if (end.kind != kSlowdownEnd || paired[static_cast<size_t>(e)]) continue;
       // The start a station point took: the one whose warning still stands,
-      // else the nearest.
+      // else the nearest that needs no warning (from 1500 m down, or where
+      // a station point took the warning's cell too), else the nearest.
       int64_t start = -1;
-      for (bool warning : {true, false}) {
+      for (int round = 0; round < 3 && start < 0; ++round) {
         for (int64_t c = e - 1; c >= 0 && start < 0; --c) {
           if (!station_at(c) || used_points_.count(c) || !leftovers(c, end.paramB, end.paramC)) continue;
           const bool warned = c - 24 >= 0 && cell(c - 24).kind == kSlowdownWarning &&
                               cell(c - 24).paramA == end.paramA && cell(c - 24).paramB == end.paramB;
-          if (warned || !warning) start = c;
+          const bool unwarned = (c - 1) * 50 <= 1500 ||
+                                (station_at(c - 24) && !used_points_.count(c - 24) && leftovers(c - 24, end.paramB, 0));
+          if (round == 0 ? warned : round == 1 ? unwarned : true) start = c;
         }
-        if (start >= 0) break;
       }
       if (start >= 0) {
         used_points_.insert(start);
         pairs.push_back({start, e, end.paramA, end.paramB, end.paramC});
+      }
+    }
+    // A warning with neither start nor end: a station point took the start
+    // 24 cells on, and the end too (a slowdown shorter than a cell ends in
+    // its start's cell) or the end's cell gives nothing back. Written ending
+    // in its start's cell, which the station point takes all the same.
+    for (int64_t a = 0; a + 24 <= last_; ++a) {
+      const TrackCell& w = cell(a);
+      const int64_t s = a + 24;
+      if (w.kind != kSlowdownWarning) continue;
+      if (std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.s == s; })) continue;
+      if (!station_at(s) || used_points_.count(s) || !leftovers(s, w.paramB, cell(s).paramC)) continue;
+      used_points_.insert(s);
+      pairs.push_back({s, s, w.paramA, w.paramB, cell(s).paramC});
+    }
+    // Approach cells with neither start, end nor warning: station points
+    // took the warning's cell and the start's (and the end, as above). The
+    // speed stood in those three cells only: any will do, 0 is written.
+    for (int64_t h = 3; h <= last_; ++h) {
+      bool run = true;
+      for (int64_t j = 0; j <= 3 && run; ++j) {
+        const TrackCell& k = cell(h - j);
+        run = k.kind == kSlowdownApproach && k.paramA == j + 1 &&
+              k.paramB == (cell(h).paramB != 0 ? j + 1 : 0);
+      }
+      if (!run) continue;
+      for (int64_t s : {h + 25, h + 26}) {
+        if (s > last_ || (s == h + 26 && s % 2 != 0)) continue;
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.s == s; })) break;
+        const int16_t b = cell(s).paramB;
+        if ((b != 0) != (cell(h).paramB != 0)) continue;
+        if (!station_at(s) || used_points_.count(s) || !leftovers(s, b, cell(s).paramC)) continue;
+        if (!station_at(s - 24) || used_points_.count(s - 24) || !leftovers(s - 24, b, 0)) continue;
+        used_points_.insert(s);
+        pairs.push_back({s, s, 0, b, cell(s).paramC});
+        break;
       }
     }
     // Warnings first, then the approach cells: 25 cells before the start, or

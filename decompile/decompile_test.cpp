@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "driver/decompile_proof.h"
@@ -212,22 +214,64 @@ bool clean(const Compiled& c) {
                      [](const Diagnostic& d) { return d.code == 11 || d.code == 12 || d.code == 13; });
 }
 
+// The generator's scenario of `seed` compiled, decompiled and compiled
+// back: "" when the bytes agree or the generated sources have a fault
+// (`kept` says which), else the differences with both pairs of sources.
+std::string generated_round_trip(uint32_t seed, bool& kept, int32_t& j) {
+  Generator g(seed);
+  g.make();
+  j = seed % 5 == 0 ? 0 : 1;
+  const Compiled first = compile_texts(g.line, g.service, j);
+  kept = clean(first);
+  if (!kept) return "";
+  const std::string broken = round_trip(first.files, {});
+  if (broken.empty()) return "";
+  return "seed " + std::to_string(seed) + "\n" + broken + "--- generated line\n" + g.line +
+         "--- generated service\n" + g.service;
+}
+
 TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
   int tried = 0, kept = 0, with_path = 0;
   for (uint32_t seed = 1; kept < 1000 && tried < 6000; ++seed, ++tried) {
-    Generator g(seed);
-    g.make();
-    const int32_t j = seed % 5 == 0 ? 0 : 1;
-    const Compiled first = compile_texts(g.line, g.service, j);
-    if (!clean(first)) continue;
+    bool clean_sources = false;
+    int32_t j = 0;
+    const std::string broken = generated_round_trip(seed, clean_sources, j);
+    if (!clean_sources) continue;
     ++kept;
     with_path += j;
-    const std::string broken = round_trip(first.files, {});
-    ASSERT_EQ(broken, "") << "seed " << seed << "\n--- generated line\n"
-                          << g.line << "--- generated service\n"
-                          << g.service;
+    ASSERT_EQ(broken, "");
   }
   EXPECT_GE(kept, 1000) << "the generator's sources compile with faults too often";
+}
+
+// Seeds beyond the range above that once gave other bytes.
+TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u}) {
+    bool clean_sources = false;
+    int32_t j = 0;
+    EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
+    EXPECT_TRUE(clean_sources) << "seed " << seed << ": the generator no longer makes this case";
+  }
+}
+
+// A longer run on demand: COMPACTOR_ROUND_TRIP_SEEDS=FROM-TO runs every seed
+// of that range (without it the test does nothing).
+TEST(DecompileRoundTrip, SeedsOnDemand) {
+  const char* range = std::getenv("COMPACTOR_ROUND_TRIP_SEEDS");
+  if (range == nullptr) GTEST_SKIP() << "COMPACTOR_ROUND_TRIP_SEEDS=FROM-TO not set";
+  unsigned long from = 0, to = 0;
+  ASSERT_EQ(std::sscanf(range, "%lu-%lu", &from, &to), 2) << range;
+  int failed = 0;
+  unsigned long kept = 0;
+  for (unsigned long seed = from; seed <= to && failed < 20; ++seed) {
+    bool clean_sources = false;
+    int32_t j = 0;
+    const std::string broken = generated_round_trip(static_cast<uint32_t>(seed), clean_sources, j);
+    if (!broken.empty()) ++failed;
+    kept += clean_sources ? 1 : 0;
+    EXPECT_EQ(broken, "");
+  }
+  std::printf("seeds %lu to %lu: %lu compiled without a fault and were decompiled\n", from, to, kept);
 }
 
 TEST(DecompileRoundTrip, BuiltInScenario) {
@@ -269,11 +313,28 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
        ""},
       {"overlapping tunnels with markers", head + "montagna, 500, 1900, 11\r\nmontagna, 1000, 2500, 12\r\n", "",
        ""},
+      {"a slowdown's start under the first of two clean station points, its end after both", head,
+       svc + "rallentamento, 750, 50, 1300, 0, 0, 0\r\nstazione, 500, 24, 700, 1, 0, 0, 3, 4, 1, 7, 1, 1, 0, 17, 42, "
+       "55, NOME\r\nstazione, 1650, 7, 100, 0, 0, 1, 2, 4, 3, 4, 3, 1, 2, 10, 1, 21, NOME\r\n",
+       ""},
+      {"a slowdown of which station points took the warning and the one cell of start and end", head,
+       svc + "rallentamento, 4930, 110, 45, 0, 1, 100\r\nstazione, 3550, 7, 300, 2, 1, 0, 2, 4, 7, 6, 2, 1, 0, 23, 54, "
+       "12, NOME\r\nstazione, 4650, 24, 700, 1, 2, 1, 3, 4, 5, 5, 3, 2, 2, 18, 6, 56, NOME\r\n",
+       "-- before the station whose point takes one of its cells"},
+      {"a tunnel from the line's start whose last marker the next, overlapping one keeps",
+       head + "montagna, 50, 3050, 21\r\nmontagna, 2900, 4000, 21\r\n", "", ""},
+      {"a tunnel from the line's start over another's marker, off its own markers' places",
+       head + "montagna, 1100, 1300, 11\r\nmontagna, 0, -250, 0\r\nmontagna, 0, 1350, 11\r\n", "",
+       "-- an empty tunnel: the next one must not start within 150 m of the one before"},
       {"a slowdown just above 1500 m", head, svc + "rallentamento, 1510, 60, 200, 0, 1, 0\r\n",
        "-- at 1501 m: from 1500 m down a slowdown has no warning"},
       {"signals out of order", head,
        svc + "segnale, 2000, 1, 4, 1, 1, 0, 2, 2, 1, 1, 0\r\nsegnale, 1900, 0, 4, 1, 1, 0, 1, 2, 1, 1, 0\r\n",
        "-- out of position order: the approach codes of the later row win"},
+      {"a slowdown shorter than a cell whose one cell a station point takes", head,
+       svc + "rallentamento, 1779, 70, 39, 0, 0, 0\r\nstazione, 1700, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, 16, "
+       "13, 0, NOME\r\n",
+       "-- before the station whose point takes one of its cells"},
   };
   for (const auto& c : cases) {
     const Compiled first = compile_texts(c.line, c.service, 1);
