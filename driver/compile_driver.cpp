@@ -1,5 +1,8 @@
 #include "driver/compile_driver.h"
 
+#include <exception>
+#include <thread>
+
 #include "driver/files.h"
 #include "driver/platform.h"
 #include "model/compiled_files.h"
@@ -11,7 +14,14 @@ namespace compactor {
 CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sources,
                               const std::string& dir, const SourceCleanup& cleanup,
                               WarningSink* warnings, const WriteGate& gate) {
-  CompiledScenario compiled = compile_scenario(j, names, sources, nullptr, warnings);
+  // The running-time warnings cost about what writing the files costs: they
+  // are worked out on this thread while another writes the files, so the
+  // run takes the longer of the two, not both. A gate must see every warning
+  // before anything is written, so with one they come first.
+  const bool apart = warnings != nullptr && !gate && running_time_wanted(*warnings);
+  Origins origins;
+  CompiledScenario compiled = apart ? compile_scenario_apart(j, names, sources, origins, *warnings)
+                                    : compile_scenario(j, names, sources, nullptr, warnings);
   // Nothing was written yet: the built-in run deletes what the compiler read.
   if (cleanup) cleanup(compiled.report);
   CompileRun run;
@@ -25,7 +35,26 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
     run.held = true;
     return run;
   }
-  write_compiled_files(run.scenario, dir, run.written);
+  if (!apart) {
+    write_compiled_files(run.scenario, dir, run.written);
+    return run;
+  }
+  std::exception_ptr write_failed, warnings_failed;
+  std::thread writer([&] {
+    try {
+      write_compiled_files(run.scenario, dir, run.written);
+    } catch (...) {
+      write_failed = std::current_exception();
+    }
+  });
+  try {
+    running_time_warnings(run.scenario, false, sources, origins, *warnings);
+  } catch (...) {
+    warnings_failed = std::current_exception();
+  }
+  writer.join();
+  if (write_failed) std::rethrow_exception(write_failed);
+  if (warnings_failed) std::rethrow_exception(warnings_failed);
   return run;
 }
 

@@ -92,7 +92,8 @@ void note_block_findings(std::vector<Diagnostic>& diagnostics, const Sources& so
 
 // The compile with its faults as found, before they are folded.
 CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources& sources,
-                                   Origins* origins, WarningSink* warnings, const runtime::TrainModel* train) {
+                                   Origins* origins, WarningSink* warnings, const runtime::TrainModel* train,
+                                   bool with_running_time = true) {
   CompiledScenario run;
   Scenario& s = run.scenario;
   s.names = names;
@@ -123,10 +124,8 @@ CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources&
     run.fatal_number = *number;
     run.fatal = std::to_string(*number);
   }
-  const bool warned = warnings && (warnings->wants(WarningName::kTimetableInfeasible) ||
-                                   warnings->wants(WarningName::kTimetableMargin) ||
-                                   warnings->wants(WarningName::kBrakingDistance));
-  if ((train || warned) && !run.fatal && s.error_code == 0) {
+  const bool warned = warnings && running_time_wanted(*warnings);
+  if (with_running_time && (train || warned) && !run.fatal && s.error_code == 0) {
     run.running_time = runtime::calculate(s, train ? *train : runtime::TrainModel{});
     if (warnings) add_running_time_warnings(*run.running_time, sources, kept, *warnings);
   }
@@ -134,6 +133,24 @@ CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources&
 }
 
 }  // namespace
+
+bool running_time_wanted(const WarningSink& warnings) {
+  return warnings.wants(WarningName::kTimetableInfeasible) || warnings.wants(WarningName::kTimetableMargin) ||
+         warnings.wants(WarningName::kBrakingDistance);
+}
+
+CompiledScenario compile_scenario_apart(int32_t j, const Names& names, const Sources& sources,
+                                        Origins& origins, WarningSink& warnings) {
+  CompiledScenario run = compile_in_memory(j, names, sources, &origins, &warnings, nullptr, false);
+  fold_repeated_faults(run.diagnostics);
+  return run;
+}
+
+void running_time_warnings(const Scenario& s, bool fatal, const Sources& sources, const Origins& origins,
+                           WarningSink& warnings) {
+  if (!running_time_wanted(warnings) || fatal || s.error_code != 0) return;
+  add_running_time_warnings(runtime::calculate(s, runtime::TrainModel{}), sources, origins, warnings);
+}
 
 CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,
                                   Origins* origins, WarningSink* warnings, const runtime::TrainModel* train) {

@@ -48,6 +48,22 @@ CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& 
                                   Origins* origins = nullptr, WarningSink* warnings = nullptr,
                                   const runtime::TrainModel* train = nullptr);
 
+// Whether a compile with `warnings` runs the running-time calculation (one of
+// its warnings is enabled).
+bool running_time_wanted(const WarningSink& warnings);
+
+// The same compile without the running-time calculation, for a caller that
+// runs it apart (compile writes the files meanwhile): compile_scenario is
+// this, then running_time_warnings with the same origins and sink.
+CompiledScenario compile_scenario_apart(int32_t j, const Names& names, const Sources& sources,
+                                        Origins& origins, WarningSink& warnings);
+
+// The running-time calculation of a compiled scenario with the default train
+// model and its enabled warnings, added to `warnings` as compile_scenario
+// adds them; nothing for a compile that stopped or found a fault.
+void running_time_warnings(const Scenario& s, bool fatal, const Sources& sources, const Origins& origins,
+                           WarningSink& warnings);
+
 // What the check command reports: every fault and warning of the compile
 // (block pass included), then those found by reading on past the point where
 // the compile gave up, each of them with a note naming that point.

@@ -192,5 +192,40 @@ TEST(HelpLines, SayHowToMendAnOccupiedCellAndAStationTooClose) {
   }
 }
 
+// The compile apart from its running time (compile writes the files
+// meanwhile) gives the same model, faults and warnings, in the same order,
+// as the compile in one piece.
+TEST(CompileApart, GivesWhatTheCompileInOnePieceGives) {
+  const auto station = [](int p, const char* time, const char* name) {
+    return "stazione, " + std::to_string(p) + ", 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, " + std::string(time) +
+           ", " + name + "\r\n";
+  };
+  Sources sources;
+  sources.line = SourceText{"line.txt", testing::line_text("pendenza, 0, 0\r\n", 30000)};
+  sources.service = SourceText{
+      "svc.txt", testing::service_text("numero vetture, 12\r\npercentuale massa frenata, 80\r\nvelocita, 0, 183\r\n" +
+                                       station(1000, "16, 0, 0", "A") + station(8000, "16, 0, 30", "B") +
+                                       "rallentamento,  14000,    60,  200, 0,  1,  60\r\n")};
+  WarningSink whole;
+  const CompiledScenario one = compile_scenario(1, Names{}, sources, nullptr, &whole);
+  WarningSink apart;
+  Origins origins;
+  const CompiledScenario two = compile_scenario_apart(1, Names{}, sources, origins, apart);
+  running_time_warnings(two.scenario, two.fatal.has_value(), sources, origins, apart);
+  EXPECT_EQ(two.scenario.track, one.scenario.track);
+  EXPECT_EQ(two.scenario.table, one.scenario.table);
+  EXPECT_EQ(two.diagnostics.size(), one.diagnostics.size());
+  ASSERT_EQ(apart.list.size(), whole.list.size());
+  bool timed = false;
+  for (size_t i = 0; i < whole.list.size(); ++i) {
+    EXPECT_EQ(apart.list[i].name, whole.list[i].name);
+    EXPECT_EQ(apart.list[i].line, whole.list[i].line);
+    EXPECT_EQ(apart.list[i].column, whole.list[i].column);
+    EXPECT_EQ(apart.list[i].message, whole.list[i].message);
+    timed |= whole.list[i].id == WarningName::kTimetableInfeasible;
+  }
+  EXPECT_TRUE(timed);  // the case holds a running-time warning
+}
+
 }  // namespace
 }  // namespace compactor
