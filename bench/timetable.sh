@@ -14,7 +14,7 @@
 #   with      the same with -Wtimetable-margin: the calculation runs, and
 #             gives no warning on this line (no leg is tight)
 #   warnings  compactor compile line.txt service.txt --dir out: the
-#             calculation and its default warnings (over a thousand here)
+#             calculation and its default warnings (none on this line)
 #   timetable compactor timetable --compiled out --json
 # The calculation alone is the median of "with" less that of "without".
 set -eu
