@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "compiler/compilation.h"
+#include "compiler/language.h"
 #include "compiler/text_match.h"
 
 namespace compactor {
@@ -151,13 +152,15 @@ void Compilation::missing_rows() {
   const SourceText& source = *sources_.service;
   // One warning for the rows a service lacks, each with what stands in its place.
   std::vector<std::pair<std::string, std::string>> missing;  // the row, what the files hold instead
-  if (!first_speed_cell_) missing.push_back({"speed-limit row (\"velocita\")", "speed 0 over the whole track"});
-  if (!seen_clock_) missing.push_back({"clock row (\"orologio\")", "a clock starting at 00:00:00"});
-  if (!seen_braked_mass_) {
-    missing.push_back({"braked-mass row (\"percentuale massa frenata\")", "a braked mass of 0 %"});
-  }
-  if (!seen_coaches_) missing.push_back({"coaches row (\"numero vetture\")", "a train of 0 coaches"});
-  if (!seen_station_) missing.push_back({"station row (\"stazione\")", "no station (and so no timetable)"});
+  // Each row named by its key in the language's description.
+  const auto named = [](const char* what, language::RowId id) {
+    return std::string(what) + " row (\"" + std::string(language::row(id).key) + "\")";
+  };
+  if (!first_speed_cell_) missing.push_back({named("speed-limit", language::RowId::kSpeedLimit), "speed 0 over the whole track"});
+  if (!seen_clock_) missing.push_back({named("clock", language::RowId::kClock), "a clock starting at 00:00:00"});
+  if (!seen_braked_mass_) missing.push_back({named("braked-mass", language::RowId::kBrakedMass), "a braked mass of 0 %"});
+  if (!seen_coaches_) missing.push_back({named("coaches", language::RowId::kCoaches), "a train of 0 coaches"});
+  if (!seen_station_) missing.push_back({named("station", language::RowId::kStation), "no station (and so no timetable)"});
   if (!missing.empty()) {
     std::string rows, instead;
     for (size_t k = 0; k < missing.size(); ++k) {
@@ -173,7 +176,7 @@ void Compilation::missing_rows() {
     warn_in(WarningName::kMissingRow, source, first_speed_place_.line, first_speed_place_.column,
             "the first speed-limit row is at " + std::to_string(*first_speed_p_) +
                 " m, and none is at 0 m: the track holds speed 0 from 0 m up to it",
-            {"add a row \"velocita,  0,  SPEED\" before it"});
+            {"add a row \"" + std::string(language::row(language::RowId::kSpeedLimit).key) + ",  0,  SPEED\" before it"});
   }
 }
 

@@ -545,7 +545,7 @@ json running_time_hints(const Analysis& a, const std::string& uri, std::string_v
     const std::string_view l = lines[static_cast<size_t>(n)];
     const std::optional<format::Row> row = format::parse_row(l);
     constexpr size_t kSeconds = 15;  // the values after the key: hours, minutes, seconds at 13 to 15
-    if (!row || row->shape->key != "stazione" || row->values.size() <= kSeconds) continue;
+    if (!row || row->shape->row->id != language::RowId::kStation || row->values.size() <= kSeconds) continue;
     std::string label;
     if (leg.verdict == runtime::Verdict::kStall) {
       label = "stalls at " + std::to_string(static_cast<long long>(*leg.stall_m)) + " m";
@@ -592,22 +592,22 @@ json document_symbols(std::string_view text) {
     if (current < 0) continue;
     const std::optional<format::Row> row = format::parse_row(l);
     if (!row) continue;
-    const std::string_view key = row->shape->key;
+    const language::RowId id = row->shape->row->id;
     std::string name, detail;
     int kind = 0;
-    if (key == "stazione") {
+    if (id == language::RowId::kStation) {
       name = row->values.back().text;
       detail = row->values[0].text + " m";
       kind = 19;  // object
-    } else if (key == "montagna") {
+    } else if (id == language::RowId::kTunnel) {
       name = "montagna " + row->values[0].text + " to " + row->values[1].text;
       detail = "tipo " + row->values[2].text;
       kind = 23;  // struct
-    } else if (key == "rallentamento") {
+    } else if (id == language::RowId::kSlowdown) {
       name = "rallentamento " + row->values[0].text;
       detail = row->values[1].text + " km/h over " + row->values[2].text + " m";
       kind = 24;  // event
-    } else if (key == "cartello_indicatore") {
+    } else if (id == language::RowId::kDirectionBoard) {
       name = row->values.back().text;
       detail = row->values[0].text + " m";
       kind = 15;  // string
