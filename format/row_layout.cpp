@@ -15,11 +15,13 @@ struct Layout {
 
 // A row's layout: the exact key and one layout per value of its language row.
 struct RowLayout {
-  std::string_view key;
   language::RowId id;
   std::vector<Layout> columns;
   std::string_view trailer = "";
-  std::string_view example = "";  // when the key is not the language row's own spelling
+  // Where the key is not the language row's own spelling (a second spelling
+  // of one row), that key and its example.
+  std::string_view key = "";
+  std::string_view example = "";
 };
 
 std::vector<RowShape> make_shapes() {
@@ -28,45 +30,45 @@ std::vector<RowShape> make_shapes() {
   auto c = [](std::string_view before, int width = 0) { return Layout{before, width, false}; };
   const std::vector<RowLayout> layouts = {
       // The line description's general section.
-      {"lunghezza percorso", R::kLineLength, {g}},
-      {"progressiva chilometrica uno", R::kProgressiveOne, {g, g, g}},
-      {"progressiva chilometrica due", R::kProgressiveTwo, {g, g, g}},
-      {"progressiva chilometrica tre", R::kProgressiveThree, {g, g, g}},
-      {"sfondo uno", R::kBackgroundOne, {g}},
-      {"sfondo due", R::kBackgroundTwo, {g}},
-      {"sfondo tre", R::kBackgroundThree, {g}},
-      {"ripetizione segnali 4 codici", R::kSignalRepetition, {g, g}},
-      {"ripetizione segnali 9 codici", R::kSignalRepetition, {g, g}, "",
+      {R::kLineLength, {g}},
+      {R::kProgressiveOne, {g, g, g}},
+      {R::kProgressiveTwo, {g, g, g}},
+      {R::kProgressiveThree, {g, g, g}},
+      {R::kBackgroundOne, {g}},
+      {R::kBackgroundTwo, {g}},
+      {R::kBackgroundThree, {g}},
+      {R::kSignalRepetition, {g, g}},
+      {R::kSignalRepetition, {g, g}, "", "ripetizione segnali 9 codici",
        "ripetizione segnali 9 codici,    0,    239000"},
       // The line description's features.
-      {"curva", R::kCurve, {c(",  "), c(",  ")}},
-      {"pendenza", R::kGradient, {c(",  "), c(",   ")}},
-      {"montagna", R::kTunnel, {c(",   "), c(",  "), c(",  ")}},
-      {"indicatori_vmax", R::kSpeedIndicator,
+      {R::kCurve, {c(",  "), c(",  ")}},
+      {R::kGradient, {c(",  "), c(",   ")}},
+      {R::kTunnel, {c(",   "), c(",  "), c(",  ")}},
+      {R::kSpeedIndicator,
        {c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  "), c(",  ")}},
-      {"cartello_indicatore", R::kDirectionBoard, {c(",  "), c(",   ")}},
+      {R::kDirectionBoard, {c(",  "), c(",   ")}},
       // The service description's general section.
-      {"numero vetture", R::kCoaches, {g}},
-      {"percentuale massa frenata", R::kBrakedMass, {g}},
-      {"sabbia", R::kSand, {g}},
-      {"orologio", R::kClock, {g, Layout{"", 16, true}, Layout{"", 14, true}}, " "},
+      {R::kCoaches, {g}},
+      {R::kBrakedMass, {g}},
+      {R::kSand, {g}},
+      {R::kClock, {g, Layout{"", 16, true}, Layout{"", 14, true}}, " "},
       // The service description's features.
-      {"aderenza", R::kAdhesion, {c(",   "), c(",    ")}},
-      {"velocita", R::kSpeedLimit, {c(",", 8), c(",", 6)}},
-      {"stazione", R::kStation,
+      {R::kAdhesion, {c(",   "), c(",    ")}},
+      {R::kSpeedLimit, {c(",", 8), c(",", 6)}},
+      {R::kStation,
        {c(",", 8), c(",", 3), c(",", 5), c(",", 3), c(",", 2), c(",", 2), c(",", 3), c(",", 1),
         c(",", 1), c(",", 3), c(",", 1), c(",", 1), c(",", 5), c(",", 4), c(",", 2), c(",", 2),
         c(", ")}},
-      {"rallentamento", R::kSlowdown, {c(",  "), c(",    "), c(",  "), c(", "), c(",  "), c(",  ")}},
-      {"segnale", R::kSignal,
+      {R::kSlowdown, {c(",  "), c(",    "), c(",  "), c(", "), c(",  "), c(",  ")}},
+      {R::kSignal,
        {c(",", 8), c(",", 4), c(",", 2), c(",", 2), c(",", 3), c(",", 2), c(",", 5), c(",", 3),
         c(",", 1), c(",", 1), c(", ")}},
-      {"abbattimento", R::kSpeedReductionPoint, {c(",  "), c(",  ")}},
+      {R::kSpeedReductionPoint, {c(",  "), c(",  ")}},
   };
   std::vector<RowShape> shapes;
   for (const RowLayout& l : layouts) {
     const language::Row& row = language::row(l.id);
-    RowShape shape{l.key, row.source == language::Source::kLine ? SourceKind::kLine : SourceKind::kService,
+    RowShape shape{l.key.empty() ? row.key : l.key, row.source == language::Source::kLine ? SourceKind::kLine : SourceKind::kService,
                    row.general, row.summary, {}, l.trailer, l.example.empty() ? row.example : l.example, &row};
     for (size_t v = 0; v < l.columns.size(); ++v) {
       const language::Value& value = row.values[v];
