@@ -3,31 +3,53 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cctype>
+#include <cstring>
+#include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <sys/socket.h>
-#endif
+#include "serve/net.h"
+#include "serve/request_head.h"
 
 namespace compactor::serve {
 namespace {
 
-// Threads enough for every event stream and many requests beside them: each
-// open connection holds a thread while it is read and kept alive, so clients
-// that are slow to send their headers must take far more places than the
-// streams before the page's own GET or stream waits.
-constexpr size_t kThreads = kMaxStreams + 56;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Workers for every event stream and many requests beside them. Only whole
+// requests reach a worker, and every answer but a stream is written within
+// kWriteTimeout, so these are never all taken by slow clients.
+constexpr size_t kWorkers = kMaxStreams + 24;
+
+// Requests handed to the workers and not yet answered, at most; beyond, the
+// waiting thread answers 503 itself.
+constexpr size_t kMostInFlight = kWorkers + 32;
 
 // The most header fields and header bytes a request may have; more is 431.
 constexpr size_t kMostHeaderFields = 64;
 constexpr size_t kMostHeaderBytes = 16 * 1024;
 
+// A refused connection gets its answer, then what it still sends is read
+// and dropped for this long, or this much, so that the answer is not lost to
+// a reset; then it is closed.
+constexpr milliseconds kDrainTime{1000};
+constexpr size_t kMostDrained = 64 * 1024;
+
+// How often the waiting thread looks at the clock and at stop().
+constexpr milliseconds kTick{100};
+
+// A worker reading the rest of a request waits this long at most (the head
+// is already there, so this is only ever a body that does not come).
+constexpr milliseconds kReadTimeout{5000};
+
+// Each write must be taken whole by the client within this: a page that
+// does not read its answer loses its connection, and the worker is free.
+constexpr milliseconds kWriteTimeout{10000};
+
 // A stream with nothing new sends a comment this often, which also finds
 // pages that went away and frees their places.
-constexpr std::chrono::milliseconds kHeartbeat{2000};
+constexpr milliseconds kHeartbeat{2000};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -40,7 +62,135 @@ void plain(httplib::Response& res, int status, const std::string& text) {
   res.set_content(text + "\n", "text/plain; charset=utf-8");
 }
 
+milliseconds until(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+  return left.count() > 0 ? left : milliseconds(0);
+}
+
+// One accepted connection as cpp-httplib reads and writes it: first the
+// bytes the waiting thread received (the whole head, perhaps more), then the
+// socket. Reads and writes are bounded in time. Closes the socket when done,
+// after reading what the client already sent beyond the request, so that the
+// answer is not lost to a reset.
+class Connection final : public httplib::Stream {
+ public:
+  Connection(net::Socket socket, std::string received)
+      : socket_(socket), in_(std::move(received)), read_end_(Clock::now() + kReadTimeout) {}
+  ~Connection() override {
+    net::shutdown_sending(socket_);
+    std::array<char, 4096> scratch;
+    size_t dropped = 0;
+    while (dropped < kMostDrained) {
+      const long n = net::receive(socket_, scratch.data(), scratch.size());
+      if (n <= 0) break;
+      dropped += static_cast<size_t>(n);
+    }
+    net::close_socket(socket_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool is_readable() const override {
+    return next_ < in_.size() || net::wait_readable(socket_, until(read_end_));
+  }
+  bool is_writable() const override { return net::wait_writable(socket_, kWriteTimeout); }
+
+  ssize_t read(char* into, size_t size) override {
+    if (next_ == in_.size()) {
+      in_.clear();
+      next_ = 0;
+      std::array<char, 4096> chunk;
+      for (;;) {
+        const milliseconds left = until(read_end_);
+        if (left.count() == 0 || !net::wait_readable(socket_, left)) return -1;
+        const long n = net::receive(socket_, chunk.data(), chunk.size());
+        if (n == net::kWouldBlock) continue;
+        if (n < 0) return -1;
+        if (n == 0) return 0;
+        in_.assign(chunk.data(), static_cast<size_t>(n));
+        break;
+      }
+    }
+    const size_t n = std::min(size, in_.size() - next_);
+    std::memcpy(into, in_.data() + next_, n);
+    next_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  using httplib::Stream::write;
+  ssize_t write(const char* bytes, size_t size) override {
+    const Clock::time_point end = Clock::now() + kWriteTimeout;
+    size_t sent = 0;
+    while (sent < size) {
+      const long n = net::send_some(socket_, bytes + sent, size - sent);
+      if (n > 0) {
+        sent += static_cast<size_t>(n);
+      } else if (n == net::kFailed) {
+        return -1;
+      } else {
+        const milliseconds left = until(end);
+        if (left.count() == 0 || !net::wait_writable(socket_, left)) return -1;
+      }
+    }
+    return static_cast<ssize_t>(size);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    net::peer_address(socket_, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    net::local_address(socket_, ip, port);
+  }
+  socket_t socket() const override { return socket_; }
+
+ private:
+  net::Socket socket_;
+  std::string in_;
+  size_t next_ = 0;
+  Clock::time_point read_end_;
+};
+
+// A connection whose head is still coming, or one refused whose answer is
+// sent and whose further bytes are dropped until it is closed.
+struct Waiting {
+  net::Socket socket;
+  std::string received;
+  Clock::time_point deadline;
+  bool refused = false;
+  size_t dropped = 0;
+};
+
+void refuse(Waiting& w, int status) {
+  const std::string answer = refusal(status);
+  // The socket's buffer is empty and far larger than the answer: one send
+  // takes it whole, or the client is gone.
+  net::send_some(w.socket, answer.data(), answer.size());
+  net::shutdown_sending(w.socket);
+  w.refused = true;
+  w.received.clear();
+  w.received.shrink_to_fit();
+  w.deadline = Clock::now() + kDrainTime;
+}
+
 }  // namespace
+
+// cpp-httplib's server as the parser and router of one whole request at a
+// time, on a connection the waiting thread hands over.
+class Server::Engine : public httplib::Server {
+ public:
+  void answer(httplib::Stream& stream) {
+    bool closed = false;
+    process_request(stream, /*close_connection=*/true, closed, nullptr);
+  }
+  // The library ends the event streams once this reads "not running".
+  void set_running(bool running, net::Socket marker) {
+    svr_sock_ = running ? marker : INVALID_SOCKET;
+  }
+};
+
+struct Server::Listener {
+  net::Socket socket = net::kNoSocket;
+};
 
 bool host_allowed(const std::string& host, int port) {
   const std::string p = ":" + std::to_string(port);
@@ -48,25 +198,9 @@ bool host_allowed(const std::string& host, int port) {
   return h == "127.0.0.1" + p || h == "localhost" + p || h == "[::1]" + p;
 }
 
-Server::Server(Hub& hub) : hub_(hub), http_(std::make_unique<httplib::Server>()) {
-  httplib::Server& s = *http_;
-  s.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  // One server to a port: the library's default would share the port with
-  // any later server of the same user (SO_REUSEPORT), which would then get
-  // some of the connections meant for this one.
-  s.set_socket_options([](socket_t sock) {
-    int yes = 1;
-#ifdef _WIN32
-    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
-#else
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-#endif
-  });
-  // An idle connection is closed after 2 s, and one that sends nothing for
-  // 2 s while its request is read too.
-  s.set_keep_alive_timeout(2);
-  s.set_read_timeout(2);
-  s.set_write_timeout(5);
+Server::Server(Hub& hub)
+    : hub_(hub), engine_(std::make_unique<Engine>()), listener_(std::make_unique<Listener>()) {
+  httplib::Server& s = *engine_;
   s.set_payload_max_length(64 * 1024);
   s.set_default_headers({{"Cache-Control", "no-store"},
                          {"X-Content-Type-Options", "nosniff"},
@@ -78,7 +212,6 @@ Server::Server(Hub& hub) : hub_(hub), http_(std::make_unique<httplib::Server>())
     for (const auto& [name, value] : req.headers) header_bytes += name.size() + value.size() + 4;
     if (req.headers.size() > kMostHeaderFields || header_bytes > kMostHeaderBytes) {
       plain(res, 431, "request header fields too large");
-      res.set_header("Connection", "close");
       return httplib::Server::HandlerResponse::Handled;
     }
     if (req.get_header_value_count("Host") != 1 ||
@@ -131,16 +264,120 @@ Server::Server(Hub& hub) : hub_(hub), http_(std::make_unique<httplib::Server>())
   });
 }
 
-Server::~Server() = default;
+Server::~Server() {
+  if (listener_->socket != net::kNoSocket) net::close_socket(listener_->socket);
+}
 
 int Server::bind(int port) {
-  if (port == 0) port_ = http_->bind_to_any_port("127.0.0.1");
-  else port_ = http_->bind_to_port("127.0.0.1", port) ? port : -1;
+  int bound = -1;
+  listener_->socket = net::listen_loopback(port, bound);
+  port_ = listener_->socket == net::kNoSocket ? -1 : bound;
   return port_;
 }
 
-bool Server::run() { return http_->listen_after_bind(); }
+bool Server::run() {
+  const net::Socket listener = listener_->socket;
+  if (listener == net::kNoSocket) return false;
+  engine_->set_running(true, listener);
+  std::atomic<size_t> in_flight{0};
+  httplib::ThreadPool workers(kWorkers);
+  std::vector<Waiting> waiting;  // the order they were accepted in
+  std::vector<net::Watch> watches;
+  std::array<char, 16 * 1024> scratch;
+  bool failed = false;
+  // Set when the listening socket was ready but nothing could be accepted
+  // (no descriptor left): it is left out of one wait rather than spun on.
+  bool accept_stalled = false;
 
-void Server::stop() { http_->stop(); }
+  while (!stopping_) {
+    Clock::time_point wake = Clock::now() + kTick;
+    watches.clear();
+    watches.push_back({accept_stalled ? net::kNoSocket : listener});
+    for (const Waiting& w : waiting) {
+      watches.push_back({w.socket});
+      wake = std::min(wake, w.deadline);
+    }
+    if (!net::poll_readable(watches, until(wake))) {
+      failed = true;
+      break;
+    }
+    const Clock::time_point now = Clock::now();
+
+    // What came on the waiting connections, and whose time is up.
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      Waiting& w = waiting[i];
+      if (watches[i + 1].ready) {
+        if (w.refused) {
+          const long n = net::receive(w.socket, scratch.data(), scratch.size());
+          if (n == 0 || n == net::kFailed) w.deadline = now;
+          if (n > 0 && (w.dropped += static_cast<size_t>(n)) >= kMostDrained) w.deadline = now;
+        } else {
+          const size_t room = kMostHeadBytes - w.received.size();
+          const long n = net::receive(w.socket, scratch.data(), std::min(room, scratch.size()));
+          if (n == 0 || n == net::kFailed) {
+            w.refused = true;  // gone: closed below with nothing sent
+            w.deadline = now;
+          } else if (n > 0) {
+            w.received.append(scratch.data(), static_cast<size_t>(n));
+            const HeadScan scan = scan_head(w.received);
+            if (scan.kind == HeadScan::Kind::kTooLarge) {
+              refuse(w, 431);
+            } else if (scan.kind == HeadScan::Kind::kWhole) {
+              if (in_flight >= kMostInFlight) {
+                refuse(w, 503);
+              } else {
+                ++in_flight;
+                auto connection = std::make_shared<Connection>(w.socket, std::move(w.received));
+                w.socket = net::kNoSocket;
+                workers.enqueue([this, connection, &in_flight]() mutable {
+                  engine_->answer(*connection);
+                  connection.reset();
+                  --in_flight;
+                });
+              }
+            }
+          }
+        }
+      }
+      if (w.socket != net::kNoSocket && now >= w.deadline) {
+        if (w.refused || w.received.empty()) {
+          net::close_socket(w.socket);
+          w.socket = net::kNoSocket;
+        } else {
+          refuse(w, 408);
+        }
+      }
+    }
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [](const Waiting& w) { return w.socket == net::kNoSocket; }),
+                  waiting.end());
+
+    // New connections; past the bound, the one that has waited longest goes.
+    accept_stalled = false;
+    if (watches[0].ready) {
+      for (int i = 0; i < 64; ++i) {
+        const net::Socket s = net::accept_one(listener);
+        if (s == net::kNoSocket) {
+          accept_stalled = i == 0;
+          break;
+        }
+        if (waiting.size() >= kMostWaiting) {
+          net::close_socket(waiting.front().socket);
+          waiting.erase(waiting.begin());
+        }
+        waiting.push_back({s, {}, Clock::now() + kHeadTimeout});
+      }
+    }
+  }
+
+  net::close_socket(listener);
+  listener_->socket = net::kNoSocket;
+  for (const Waiting& w : waiting) net::close_socket(w.socket);
+  engine_->set_running(false, net::kNoSocket);
+  workers.shutdown();
+  return !failed;
+}
+
+void Server::stop() { stopping_ = true; }
 
 }  // namespace compactor::serve

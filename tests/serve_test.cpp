@@ -54,8 +54,15 @@ class Connection {
   ~Connection() { ::close(fd_); }
   bool connected() const { return connected_; }
 
-  void send(const std::string& bytes) {
-    [[maybe_unused]] const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  // True when every byte was taken.
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+
+  // True when the server has answered or closed: something to read, or the end.
+  bool answered() {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
   }
 
   // Reads until `done` holds for what came, the peer closes or `timeout`.
@@ -67,15 +74,26 @@ class Connection {
       if (::poll(&p, 1, 50) <= 0) continue;
       char buffer[65536];
       const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
       got_.append(buffer, static_cast<size_t>(n));
     }
     return got_;
   }
 
+  // Whether the server closed the connection: reads what is left, at most
+  // `timeout`.
+  bool closed_by_server(std::chrono::milliseconds timeout = 3s) {
+    read_until([](const std::string&) { return false; }, timeout);
+    return closed_;
+  }
+
  private:
   int fd_ = -1;
   bool connected_ = false;
+  bool closed_ = false;
   std::string got_;
 };
 
@@ -599,6 +617,79 @@ TEST_F(Serve, SlowClientsCannotHoldTheServerAndHeadersAreBounded) {
   std::string large;
   for (int i = 0; i < 20; ++i) large += "X-Large-" + std::to_string(i) + ": " + std::string(1000, 'x') + "\r\n";
   EXPECT_EQ(request(port_, "GET / HTTP/1.1\r\n" + host + large + "Connection: close\r\n\r\n").status, 431);
+  EXPECT_EQ(get(port_, "/").status, 200);
+}
+
+// More clients than the server has workers send their heads a byte at a
+// time, each byte sooner than any read timeout, while others connect and send
+// nothing at all: the page, its state and a new event stream are still
+// answered at once, the whole time. Heads that have not arrived within the
+// time allowed get 408, and connections that sent nothing are closed.
+TEST_F(Serve, TricklingAndIdleClientsHoldNoPlaceAndAreClosedInTime) {
+  ASSERT_TRUE(start()) << err();
+  const std::string p = std::to_string(port_);
+  std::vector<std::unique_ptr<Connection>> idle, trickling;
+  for (int i = 0; i < 60; ++i) idle.push_back(std::make_unique<Connection>(port_));
+  const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nX-Slow: " + std::string(100, 's');
+  for (int i = 0; i < 100; ++i) {
+    trickling.push_back(std::make_unique<Connection>(port_));
+    ASSERT_TRUE(trickling.back()->connected()) << i;
+  }
+  const auto opened = Clock::now();
+  const std::string ask_events = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n";
+  const auto first_event = [](const std::string& got) {
+    return got.find("\n\n", got.find("event: state")) != std::string::npos;
+  };
+  std::vector<std::unique_ptr<Connection>> streams;
+  for (size_t sent = 0; Clock::now() - opened < 4500ms; ++sent) {
+    for (auto& c : trickling) c->send(head.substr(sent, 1));
+    const auto asked = Clock::now();
+    EXPECT_EQ(get(port_, "/").status, 200);
+    EXPECT_EQ(get(port_, "/state").status, 200);
+    if (sent % 4 == 0) {  // a few streams, kept open: their bound is not the point here
+      streams.push_back(std::make_unique<Connection>(port_));
+      streams.back()->send(ask_events);
+      EXPECT_TRUE(first_event(streams.back()->read_until(first_event, 1s)));
+    }
+    EXPECT_LT(Clock::now() - asked, 1000ms);
+    std::this_thread::sleep_for(300ms);
+  }
+  // The time allowed for a head (5 s) is up: each trickling client has its
+  // 408, and each idle one is closed.
+  for (auto& c : trickling) {
+    const std::string got = c->read_until([](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; });
+    EXPECT_EQ(parse(got).status, 408) << got.substr(0, 80);
+  }
+  for (auto& c : idle) EXPECT_TRUE(c->closed_by_server());
+  EXPECT_LT(Clock::now() - opened, 10s);
+  EXPECT_EQ(get(port_, "/").status, 200);
+}
+
+// Connections past the bound on those waiting for their heads close the
+// ones that have waited longest, and the rest are kept; a client that sends
+// header lines without end gets 431 once the bound on a head's size is
+// reached, and the server soon takes nothing more of it (what it still took
+// lay in the system's buffers).
+TEST_F(Serve, WaitingConnectionsAndTheirHeadsAreBounded) {
+  ASSERT_TRUE(start()) << err();
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<Connection>(port_));
+  EXPECT_EQ(get(port_, "/").status, 200);
+  // 256 wait at most: the 144 oldest and then the page's own connection
+  // above make room, one each.
+  for (int i = 0; i < 144; ++i) EXPECT_TRUE(idle[i]->closed_by_server(1s)) << i;
+  for (int i = 145; i < 400; ++i) EXPECT_FALSE(idle[i]->answered()) << i;
+  idle.clear();
+
+  Connection flood(port_);
+  std::string lines;
+  for (int i = 0; i < 64; ++i) lines += "X-Line-" + std::to_string(1000 + i) + ": 1\r\n";
+  size_t sent = 0;
+  const std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  ASSERT_TRUE(flood.send(head));
+  while (sent < (64u << 20) && flood.send(lines)) sent += lines.size();
+  EXPECT_LT(sent, 16u << 20);
+  EXPECT_EQ(parse(flood.read_until([](const std::string& g) { return g.find("\r\n\r\n") != std::string::npos; })).status, 431);
   EXPECT_EQ(get(port_, "/").status, 200);
 }
 

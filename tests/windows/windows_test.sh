@@ -328,6 +328,15 @@ if (cd "$fatal" && timeout 60 wine ./compactor.exe help 2>/dev/null | tr -d '\r'
       fail "serve under Wine answered a foreign Host"
     [ "$(get "http://127.0.0.1:$port/state")" = 200 ] && grep -q '"generation":1,' "$tmp/got" ||
       fail "serve under Wine: no first state"
+    # A client that sends half a head and stops holds nothing: the state is
+    # still answered beside it, and it gets 408 when its time is up.
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET / HTTP/1.1\r\nHost: 127' >&3
+    [ "$(get "http://127.0.0.1:$port/state")" = 200 ] ||
+      fail "serve under Wine: no state beside a slow client"
+    slow=$(timeout 10 head -c 12 <&3 2>/dev/null)
+    exec 3<&-
+    [ "$slow" = "HTTP/1.1 408" ] || fail "serve under Wine: a slow client got '$slow', want 408"
     # A save by rename, as editors do, of a source with one fault fewer.
     printf '[generale]\r\nsegnale,   17230,   2, 4, 1,  1, 0,    2,  2,1,1, 0\r\n[fine]\r\n' >"$live/svc.new"
     mv "$live/svc.new" "$live/svc.txt"
@@ -340,7 +349,7 @@ if (cd "$fatal" && timeout 60 wine ./compactor.exe help 2>/dev/null | tr -d '\r'
     [ -n "$seen" ] || fail "serve under Wine did not compile the saved source again: $(head -c 300 "$tmp/got")"
     tr -d '\r' <"$live/err" | grep -q '(ReadDirectoryChangesW)' ||
       fail "serve under Wine did not watch with ReadDirectoryChangesW: $(tr -d '\r' <"$live/err" | head -3)"
-    echo "serve under Wine: page, foreign Host refused, a save by rename compiled again"
+    echo "serve under Wine: page, foreign Host refused, a slow client answered 408, a save by rename compiled again"
   fi
   kill -INT "$serve" 2>/dev/null
   if wait_for_end "$serve" 20; then
