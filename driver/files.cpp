@@ -490,10 +490,15 @@ void make_directories(const std::string& dir) {
   if (ec) throw FileError(dir, "cannot create the directory: " + ec.message());
 }
 
-void write_text_file(const std::string& dir, const TextFile& file) {
+void write_text_file(const std::string& dir, const TextFile& file) { write_text_files(dir, {file}); }
+
+void write_text_files(const std::string& dir, const std::vector<TextFile>& files) {
   make_directories(dir);
-  replace_file(platform::join(dir, file.name),
-               [&](ByteSink& out) { out.write(file.bytes.data(), file.bytes.size()); });
+  FileSet set;
+  for (const TextFile& file : files) {
+    set.add(platform::join(dir, file.name), [&](ByteSink& out) { out.write(file.bytes.data(), file.bytes.size()); });
+  }
+  set.commit();
 }
 
 }  // namespace compactor

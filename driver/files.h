@@ -118,9 +118,15 @@ bool file_exists(const std::string& path);
 void make_directories(const std::string& dir);
 
 // Creates `dir` as make_directories does and replaces the file `file.name`
-// in it with `file.bytes`: the one writer of the texts the program makes (the
-// built-in sources, the crew documents, a new scenario). Throws FileError.
+// in it with `file.bytes`: with write_text_files below, the one writer of the
+// texts the program makes (the built-in sources, the crew documents, a new
+// scenario). Throws FileError.
 void write_text_file(const std::string& dir, const TextFile& file);
+
+// Creates `dir` as make_directories does and replaces the files of `files`
+// in it as one FileSet, all or nothing: a failure at any of them leaves every
+// earlier file in `dir` as it was. Throws FileError.
+void write_text_files(const std::string& dir, const std::vector<TextFile>& files);
 
 // Deletes the file; a missing file is no failure.
 void remove_file(const std::string& path);
