@@ -435,17 +435,14 @@ FileBytes read_file_bytes(const std::string& path, size_t largest, const std::st
   std::FILE* f = open_for_reading(path);
   std::setvbuf(f, nullptr, _IONBF, 0);
   FileBytes out;
-  const auto fail = [&](const std::string& why) {
+  const auto too_large = [&](std::optional<uintmax_t> size = std::nullopt) {
     std::fclose(f);
-    return FileError(path, why);
-  };
-  const auto too_large = [&] {
-    return fail("larger than " + std::to_string(largest) + " bytes, " + what);
+    return FileTooLarge(path, "larger than " + std::to_string(largest) + " bytes, " + what, size);
   };
   // Sized to the file, with room to notice one that grows; refused by its
   // size alone, before a byte is read, when it is larger than the largest.
   const uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > largest) throw too_large();
+  if (!ec && size > largest) throw too_large(size);
   size_t capacity = ec ? std::min(size_t{1} << 16, largest + 1) : static_cast<size_t>(size) + 1;
   try {
     for (;;) {

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ class FileError : public std::runtime_error {
  private:
   std::string path_;
   std::string reason_;
+};
+
+// A file refused for its size: its reason says the limit ("larger than N
+// bytes, ..."); `size` is the file's size where it had one.
+class FileTooLarge : public FileError {
+ public:
+  FileTooLarge(std::string path, std::string reason, std::optional<uintmax_t> size)
+      : FileError(std::move(path), std::move(reason)), size_(size) {}
+  const std::optional<uintmax_t>& size() const { return size_; }
+
+ private:
+  std::optional<uintmax_t> size_;
 };
 
 // Replaces the file at `path` with the bytes that `fill` writes to the sink.
@@ -105,8 +119,9 @@ class FileBytes {
   size_t capacity_ = 0;
 };
 
-// A file larger than `largest` bytes is refused ("larger than N bytes, "
-// followed by `what`), by its size before reading where it has one.
+// A file larger than `largest` bytes is refused with FileTooLarge ("larger
+// than N bytes, " followed by `what`), by its size before reading where it
+// has one.
 FileBytes read_file_bytes(const std::string& path, size_t largest = kLargestSource,
                           const std::string& what = "too large for a compiled file");
 
