@@ -20,9 +20,10 @@ inline bool key_is(RowId id, const std::string& key_field) {
   return language::matches(language::row(id), key_field);
 }
 
-// The key words of each source, for "did you mean" (warnings.cpp).
-extern const std::vector<std::string_view> kLineWords;
-extern const std::vector<std::string_view> kServiceWords;
+// The key words of each source, for "did you mean" (row_warnings.cpp): the
+// keys of the language's rows, a family of rows by its common stem.
+const std::vector<std::string_view>& line_key_words();
+const std::vector<std::string_view>& service_key_words();
 
 // The text of line `line` (1-based) of `text`, without its end.
 std::string_view line_of(std::string_view text, int line);

@@ -195,7 +195,8 @@ bool Compilation::run_line_description() {
   if (!general_section() && !reading_on()) return false;
   if (!s_.track_allocated) {
     report_.missing_length_row = true;
-    return fault_without_row(25, "the general section has no \"lunghezza percorso\" row");
+    return fault_without_row(25, "the general section has no \"" +
+                                     std::string(language::row(RowId::kLineLength).key) + "\" row");
   }
   progressive_ordina();
   s_.tunnel_count = 0;

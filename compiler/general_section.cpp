@@ -97,7 +97,7 @@ std::optional<bool> Compilation::general_row(const std::string& key) {
       }
       if (train.long2 == 0) train.long3 = 0;
     }
-    after_row(key, kLineWords);
+    after_row(key, line_key_words());
     if (is_header(key)) return true;
   }
   return std::nullopt;

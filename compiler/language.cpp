@@ -481,10 +481,9 @@ const Section kSections[] = {
     {"[fine]", Source::kService, "nothing: the last line", kDecorative},
 };
 
-bool is_curve_key(std::string_view key) {
-  return key.size() == 7 && key.substr(0, 5) == "curva" && (key[5] == 's' || key[5] == 'd') &&
-         key[6] >= '1' && key[6] <= '6';
-}
+const Spelling kSpellings[] = {
+    {RowId::kSignalRepetition, "ripetizione segnali 9 codici", "ripetizione segnali 9 codici,    0,    239000"},
+};
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -508,13 +507,61 @@ const Row& row(RowId id) {
   return kRows[static_cast<size_t>(id)];
 }
 
+std::span<const Spelling> spellings() { return kSpellings; }
+
 const Row* row_for_key(std::string_view key) {
   if (is_curve_key(key)) return &row(RowId::kCurve);
-  if (key == "ripetizione segnali 9 codici") return &row(RowId::kSignalRepetition);
+  for (const Spelling& s : kSpellings) {
+    if (s.key == key) return &row(s.id);
+  }
   for (const Row& r : kRows) {
     if (r.key == key) return &r;
   }
   return nullptr;
+}
+
+namespace {
+
+// The leading whole words two keys share ("" when the first words differ).
+std::string_view shared_words(std::string_view a, std::string_view b) {
+  size_t end = 0;
+  for (size_t i = 0; i <= a.size() && i <= b.size(); ++i) {
+    const bool a_ends = i == a.size() || a[i] == ' ';
+    const bool b_ends = i == b.size() || b[i] == ' ';
+    if (a_ends && b_ends) {
+      end = i;
+      if (i == a.size() || i == b.size()) break;
+    } else if (a_ends != b_ends || a[i] != b[i]) {
+      break;
+    }
+  }
+  return a.substr(0, end);
+}
+
+}  // namespace
+
+std::string_view key_stem(const Row& r) {
+  std::string_view stem;
+  auto against = [&](std::string_view other) {
+    const std::string_view shared = shared_words(r.key, other);
+    if (shared.size() > stem.size()) stem = shared;
+  };
+  for (const Row& other : kRows) {
+    if (&other != &r) against(other.key);
+  }
+  for (const Spelling& s : kSpellings) against(s.key);
+  return stem.empty() ? r.key : stem;
+}
+
+bool is_curve_key(std::string_view key) {
+  const std::string_view word = row(RowId::kCurve).key;
+  return key.size() == word.size() + 2 && key.substr(0, word.size()) == word &&
+         (key[word.size()] == 's' || key[word.size()] == 'd') && key[word.size() + 1] >= '1' &&
+         key[word.size() + 1] <= '6';
+}
+
+std::string curve_key(bool left, int radius_class) {
+  return std::string(row(RowId::kCurve).key) + (left ? 's' : 'd') + static_cast<char>('0' + radius_class);
 }
 
 bool matches(const Row& r, std::string_view key_field) {
@@ -531,6 +578,17 @@ const Value* value(const Row& r, size_t index) {
 }
 
 std::span<const Section> sections() { return kSections; }
+
+std::vector<std::string_view> closing_headers(Source source) {
+  std::vector<std::string_view> out;
+  for (const Section& section : kSections) {
+    if (section.source != source) continue;
+    bool holds_rows = false;
+    for (const Row& r : kRows) holds_rows = holds_rows || (r.source == source && r.section == section.header);
+    if (!holds_rows) out.push_back(section.header);
+  }
+  return out;
+}
 
 std::optional<int64_t> cell_of(CellRule rule, int64_t metres) {
   const double cells = static_cast<double>(metres) / static_cast<double>(kCellMetres);

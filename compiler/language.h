@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace compactor::language {
 
@@ -117,9 +118,33 @@ struct Section {
   std::string_view effect;  // what the compiler makes of the header
 };
 
+// A second spelling of a row's key that the built-in sources know, with an
+// example row written with it.
+struct Spelling {
+  RowId id;
+  std::string_view key;
+  std::string_view example;
+};
+
 // Every row, in the order the built-in sources list them (line description
 // first).
 std::span<const Row> rows();
+
+// The second spellings: the signal-repetition row with 9 codes.
+std::span<const Spelling> spellings();
+
+// The leading words a row's key shares with another key (a row's or a second
+// spelling's), or the whole key when it shares none: "progressiva
+// chilometrica" for the three progressives, "sfondo" for the backgrounds,
+// "ripetizione segnali" for the two spellings of the signal repetition.
+std::string_view key_stem(const Row& row);
+
+// True for a curve key as the built-in sources spell it: "curva", the side
+// ("s" left, "d" right) and the radius class 1 to 6.
+bool is_curve_key(std::string_view key);
+
+// The curve key of a side and a radius class (1 to 6): "curvas3".
+std::string curve_key(bool left, int radius_class);
 
 // The row of an id.
 const Row& row(RowId id);
@@ -138,6 +163,11 @@ const Value* value(const Row& row, size_t index);
 
 // The sections of the built-in sources, line description first.
 std::span<const Section> sections();
+
+// The headers of a source under which the built-in sources put no row, in
+// their order: the source's last lines ("[codici]" and "[fine]" of the
+// service description).
+std::vector<std::string_view> closing_headers(Source source);
 
 // The cell a position maps to by a rule: nullopt for kNone, kPath and kPlatformEnd.
 std::optional<int64_t> cell_of(CellRule rule, int64_t metres);

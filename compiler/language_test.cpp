@@ -209,6 +209,42 @@ TEST(Language, KeysFindTheirRows) {
   EXPECT_EQ(language::row_for_key("curvad6"), &language::row(RowId::kCurve));
   EXPECT_EQ(language::row_for_key("ripetizione segnali 9 codici"), &language::row(RowId::kSignalRepetition));
   EXPECT_EQ(language::row_for_key("velocità"), nullptr);
+  for (const language::Spelling& s : language::spellings()) {
+    EXPECT_EQ(language::row_for_key(s.key), &language::row(s.id)) << s.key;
+    EXPECT_TRUE(language::matches(language::row(s.id), s.key)) << s.key;
+    EXPECT_EQ(s.example.substr(0, s.key.size() + 1), std::string(s.key) + ",") << s.example;
+  }
+}
+
+// The warnings offer these stems as "did you mean"; their texts are part of
+// the messages.
+TEST(Language, KeyStemsAndCurveKeys) {
+  const struct {
+    RowId id;
+    std::string_view stem;
+  } cases[] = {
+      {RowId::kProgressiveOne, "progressiva chilometrica"},
+      {RowId::kProgressiveThree, "progressiva chilometrica"},
+      {RowId::kBackgroundTwo, "sfondo"},
+      {RowId::kSignalRepetition, "ripetizione segnali"},
+      {RowId::kLineLength, "lunghezza percorso"},
+      {RowId::kBrakedMass, "percentuale massa frenata"},
+      {RowId::kSignal, "segnale"},
+      {RowId::kCurve, "curva"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(language::key_stem(language::row(c.id)), c.stem) << c.stem;
+
+  EXPECT_EQ(language::curve_key(true, 3), "curvas3");
+  EXPECT_EQ(language::curve_key(false, 6), "curvad6");
+  for (std::string_view key : {"curvas1", "curvad6"}) EXPECT_TRUE(language::is_curve_key(key)) << key;
+  for (std::string_view key : {"curva", "curvas0", "curvas7", "curvax3", "curvas33", "Curvas3"}) {
+    EXPECT_FALSE(language::is_curve_key(key)) << key;
+  }
+}
+
+TEST(Language, ClosingHeadersAreTheSourcesLastLines) {
+  EXPECT_EQ(language::closing_headers(Source::kLine), (std::vector<std::string_view>{"[fine]"}));
+  EXPECT_EQ(language::closing_headers(Source::kService), (std::vector<std::string_view>{"[codici]", "[fine]"}));
 }
 
 }  // namespace

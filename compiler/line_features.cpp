@@ -54,7 +54,7 @@ Compilation::Flow Compilation::line_row(const std::string& key, const std::strin
     took("the direction-board row", RowId::kDirectionBoard);
     if (Flow f = direction_board(); f != Flow::kGoOn) return f;
   }
-  after_row(key, kLineWords);
+  after_row(key, line_key_words());
   return Flow::kGoOn;
 }
 

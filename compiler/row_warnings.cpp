@@ -12,13 +12,35 @@
 
 namespace compactor {
 
-const std::vector<std::string_view> kLineWords = {
-    "lunghezza percorso", "progressiva chilometrica", "sfondo",   "ripetizione segnali",
-    "pendenza",           "curva",                    "montagna", "indicatori_vmax",
-    "cartello_indicatore"};
-const std::vector<std::string_view> kServiceWords = {
-    "percentuale massa frenata", "numero vetture", "velocita",     "aderenza", "orologio",
-    "sabbia",                    "segnale",        "rallentamento", "abbattimento", "stazione"};
+namespace {
+
+// The rows each source's "did you mean" offers, in the order it weighs them
+// (on a tie the earlier wins); rows of one family offer their common stem once.
+std::vector<std::string_view> stems_of(std::initializer_list<RowId> ids) {
+  std::vector<std::string_view> out;
+  for (RowId id : ids) {
+    const std::string_view stem = language::key_stem(language::row(id));
+    if (out.empty() || out.back() != stem) out.push_back(stem);
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& line_key_words() {
+  static const std::vector<std::string_view> words = stems_of(
+      {RowId::kLineLength, RowId::kProgressiveOne, RowId::kProgressiveTwo, RowId::kProgressiveThree,
+       RowId::kBackgroundOne, RowId::kBackgroundTwo, RowId::kBackgroundThree, RowId::kSignalRepetition,
+       RowId::kGradient, RowId::kCurve, RowId::kTunnel, RowId::kSpeedIndicator, RowId::kDirectionBoard});
+  return words;
+}
+
+const std::vector<std::string_view>& service_key_words() {
+  static const std::vector<std::string_view> words = stems_of(
+      {RowId::kBrakedMass, RowId::kCoaches, RowId::kSpeedLimit, RowId::kAdhesion, RowId::kClock, RowId::kSand,
+       RowId::kSignal, RowId::kSlowdown, RowId::kSpeedReductionPoint, RowId::kStation});
+  return words;
+}
 
 namespace {
 

@@ -74,7 +74,7 @@ Compilation::Flow Compilation::service_row(const std::string& key, const std::st
     seen_station_ = true;
     if (Flow f = station(); f != Flow::kGoOn) return f;
   }
-  after_row(key, kServiceWords);
+  after_row(key, service_key_words());
   return Flow::kGoOn;
 }
 

@@ -7,6 +7,7 @@
 
 #include "compiler/compilation.h"
 #include "compiler/language.h"
+#include "compiler/source_end.h"
 #include "compiler/text_match.h"
 
 namespace compactor {
@@ -130,21 +131,14 @@ bool Compilation::not_a_source(const SourceText& source, bool service, bool near
 }
 
 void Compilation::incomplete(const SourceText& source) {
-  const std::vector<std::string_view> lines = lines_of(source.text);
-  int last = 0;  // 1-based line of the last line that holds anything
-  for (size_t k = 0; k < lines.size(); ++k) {
-    if (!trimmed(lines[k]).empty()) last = static_cast<int>(k) + 1;
-  }
-  if (last == 0) return;
-  const std::string_view text = lines[static_cast<size_t>(last) - 1];
-  if (lower_ascii(trimmed(text)) == "[fine]") return;
-  const bool cut_in_row = source.text.back() != '\n' && last == static_cast<int>(lines.size());
+  // The same test of "whole" as the preview's hold on unfinished sources; an
+  // empty file is not-a-source's to tell.
+  const SourceEnd end = source_end(source.text);
+  if (end.kind == SourceEnd::Kind::kWhole || end.kind == SourceEnd::Kind::kEmpty) return;
   std::string message = "the file ends without its \"[fine]\" line";
-  if (cut_in_row) message += ", inside a row (its last line has no line end)";
+  if (end.kind == SourceEnd::Kind::kCutInRow) message += ", inside a row (its last line has no line end)";
   message += ": it may have been cut off, as by a save caught half-way";
-  const std::string_view shown = trimmed(text);
-  warn_in(WarningName::kIncomplete, source, last,
-          static_cast<int>(shown.data() - text.data()), message,
+  warn_in(WarningName::kIncomplete, source, end.line, static_cast<int>(end.column), message,
           {"end the file with a line \"[fine]\""});
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compiler/source_end.h"
 #include "compiler/test_sources.h"
 #include "model/byte_sink.h"
 #include "model/compiled_files.h"
@@ -213,6 +214,54 @@ TEST(Warnings, EachAuthoringMistakeGivesItsWarningAndChangesNoByte) {
     std::string seen;
     for (const Warning& w : with.warnings) seen += "\n" + w.name + ": " + w.message;
     EXPECT_TRUE(found) << "no " << c.name << " saying \"" << c.says << "\" among:" << seen;
+  }
+}
+
+// The preview's test of "whole" (unfinished_source) and the incomplete
+// warning agree on every ending: the warning comes exactly when the preview
+// holds a non-empty source, says "inside a row" exactly when the preview
+// says the file ends inside one, and stands on the last line holding more
+// than blanks.
+TEST(Warnings, IncompleteAgreesWithThePreviewsTestOfWhole) {
+  const std::string rows = "[generale]\r\nvelocita,  0,  100\r\n";
+  const struct {
+    const char* what;
+    std::string service;
+    int line;  // of the incomplete warning; 0: none
+    int column;
+  } cases[] = {
+      {"[fine] with its line end", rows + "[fine]\r\n", 0, 0},
+      {"[fine] without a line end", rows + "[fine]", 0, 0},
+      {"[FINE] among blanks and empty lines", rows + " \t[FINE]  \r\n\r\n \t\r\n", 0, 0},
+      {"[fine] ended by a carriage return only", rows + "[fine]\r", 0, 0},
+      {"[fine] with LF line ends only", "[generale]\nvelocita,  0,  100\n[fine]\n", 0, 0},
+      {"no [fine], a line end last", rows, 2, 0},
+      {"no [fine], blank lines last", rows + "  \r\n\t", 2, 0},
+      {"cut inside a row", rows + "  segnal", 3, 2},
+      {"cut after a row's blanks", rows + "velocita,  1000,  90  \t", 3, 0},
+      {"cut after a carriage return", rows + "velocita,  1000,  90\r", 3, 0},
+      {"a row after [fine]", rows + "[fine]\r\nvelocita,  1000,  90\r\n", 4, 0},
+      {"[fine] with more on its line", rows + "[fine] -- end\r\n", 3, 0},
+      {"[fine] cut short", rows + "[fin", 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WarningSink all;
+    all.enabled = WarningSet::all();
+    compile(line_text(""), c.service, &all);
+    const Warning* incomplete = nullptr;
+    for (const Warning& w : all.list) {
+      if (w.id == WarningName::kIncomplete) incomplete = &w;
+    }
+    const std::optional<std::string> held = unfinished_source(c.service);
+    EXPECT_EQ(incomplete != nullptr, held.has_value());
+    EXPECT_EQ(incomplete != nullptr, c.line != 0);
+    if (incomplete == nullptr || !held) continue;
+    EXPECT_EQ(incomplete->file, "svc.txt");
+    EXPECT_EQ(incomplete->line, c.line);
+    EXPECT_EQ(incomplete->column, c.column + 1);
+    EXPECT_EQ(incomplete->message.find("inside a row") != std::string::npos, held->find("inside a row") != std::string::npos)
+        << incomplete->message << " / " << *held;
   }
 }
 

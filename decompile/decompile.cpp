@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "compiler/language.h"
 #include "compiler/rounding.h"
 #include "format/format.h"
 
@@ -14,17 +15,35 @@ namespace {
 
 // ---------------------------------------------------------------- rows
 
+using language::RowId;
+
 std::string n(int64_t v) { return std::to_string(v); }
 
 // A row laid out as fmt lays it out: "key, v1, v2, ..." and, where the key
 // ends in a text, the text last.
-std::string row(const std::string& key, std::initializer_list<int64_t> values,
+std::string row(std::string_view key, std::initializer_list<int64_t> values,
                 const std::string* text = nullptr) {
-  std::string line = key;
+  std::string line(key);
   for (int64_t v : values) line += ", " + n(v);
   if (text) line += ", " + *text;
   return format::format_line(line);
 }
+
+// The same for a row of the language, under its own key.
+std::string row(RowId id, std::initializer_list<int64_t> values, const std::string* text = nullptr) {
+  return row(language::row(id).key, values, text);
+}
+
+// The signal repetition's key with 9 codes: its second spelling.
+std::string_view nine_codes_key() {
+  for (const language::Spelling& s : language::spellings()) {
+    if (s.id == RowId::kSignalRepetition) return s.key;
+  }
+  return language::row(RowId::kSignalRepetition).key;
+}
+
+// The section header the sources put a row under.
+std::string header(RowId id) { return std::string(language::row(id).section); }
 
 // A comment line: the compiler drops a key field holding "-". Comments hold
 // no comma (a comma would end the field) and none of the rows' key words.
@@ -466,56 +485,55 @@ class Decompiler {
 
   void line(std::vector<std::string>& out) {
     out.push_back(comment("line description written back from its compiled files"));
-    out.push_back("[generale]");
+    out.push_back(header(RowId::kLineLength));
     const TableEntry& data = table_[84];
-    out.push_back(row("lunghezza percorso", {data.long2}));
+    out.push_back(row(RowId::kLineLength, {data.long2}));
     progressives(out);
     const TableEntry& scenery = table_[85];
-    out.push_back(row("sfondo uno", {scenery.long1}));
-    out.push_back(row("sfondo due", {scenery.long3}));
-    out.push_back(row("sfondo tre", {scenery.long2}));
+    out.push_back(row(RowId::kBackgroundOne, {scenery.long1}));
+    out.push_back(row(RowId::kBackgroundTwo, {scenery.long3}));
+    out.push_back(row(RowId::kBackgroundThree, {scenery.long2}));
     const TableEntry& train = table_[86];
-    out.push_back(row(train.long3 == 9 ? "ripetizione segnali 9 codici" : "ripetizione segnali 4 codici",
+    out.push_back(row(train.long3 == 9 ? nine_codes_key() : language::row(RowId::kSignalRepetition).key,
                       {train.long1, train.long2}));
 
-    out.push_back("[curve]");
+    out.push_back(header(RowId::kCurve));
     if (path_ == nullptr) {
       out.push_back(comment("compiled without a path: no curves to read back"));
     } else {
       out.push_back(comment("curves read back from the path"));
       for (const CurveRow& c : curves(*path_)) {
-        out.push_back(row(std::string("curva") + (c.left ? "s" : "d") + static_cast<char>('0' + c.cls),
-                          {c.start, c.length}));
+        out.push_back(row(language::curve_key(c.left, c.cls), {c.start, c.length}));
       }
     }
 
-    out.push_back("[pendenze]");
+    out.push_back(header(RowId::kGradient));
     out.push_back(comment("gradients where they change"));
     if (has_track()) {
       std::vector<int> codes(t_.size());
       for (size_t c = 0; c < t_.size(); ++c) codes[c] = t_[c].gradientCode;
-      fill_section(out, fill_rows(codes, 100), "pendenza", [](int code) { return int64_t{code} - 100; });
+      fill_section(out, fill_rows(codes, 100), RowId::kGradient, [](int code) { return int64_t{code} - 100; });
     }
 
-    out.push_back("[montagne]");
+    out.push_back(header(RowId::kTunnel));
     out.push_back(comment("tunnels: the type plus 10 where markers stand in every fourth cell"));
     if (has_track()) tunnels(out);
 
-    out.push_back("[cartelli]");
+    out.push_back(header(RowId::kSpeedIndicator));
     out.push_back(comment("each speed is 20 x the left value + the right one / 5: both sides equal where they can be"));
     for (int64_t c = 0; c <= last_; ++c) {
       if (cell(c).kind == kSpeedIndicator) indicator(out, c, false);
       if (hidden_indicators_.count(c)) indicator(out, c, true);
     }
 
-    out.push_back("[indicazioni]");
+    out.push_back(header(RowId::kDirectionBoard));
     out.push_back(comment("direction boards in the order of their texts in the table"));
     boards(out);
-    out.push_back("[fine]");
+    for (std::string_view h : language::closing_headers(language::Source::kLine)) out.push_back(std::string(h));
   }
 
   template <class Value>
-  void fill_section(std::vector<std::string>& out, const std::vector<FillRow>& rows, const std::string& key,
+  void fill_section(std::vector<std::string>& out, const std::vector<FillRow>& rows, RowId id,
                     Value value) {
     bool said = false;
     for (const FillRow& r : rows) {
@@ -523,7 +541,7 @@ class Decompiler {
         out.push_back(comment("rows at one position: each pushes the fill one cell further into the last cells"));
         said = true;
       }
-      out.push_back(row(key, {r.cell * 50, value(r.code)}));
+      out.push_back(row(id, {r.cell * 50, value(r.code)}));
     }
   }
 
@@ -571,10 +589,10 @@ class Decompiler {
         break;
       }
     }
-    const char* words[3] = {"uno", "due", "tre"};
+    constexpr RowId kProgressives[3] = {RowId::kProgressiveOne, RowId::kProgressiveTwo, RowId::kProgressiveThree};
     for (int i = 0; i < 3; ++i) {
       const Triple& p = want[static_cast<size_t>(pick[i])];
-      out.push_back(row(std::string("progressiva chilometrica ") + words[i], {p.start, p.km, p.flag}));
+      out.push_back(row(kProgressives[i], {p.start, p.km, p.flag}));
     }
   }
 
@@ -694,7 +712,7 @@ class Decompiler {
     for (; next < segments.size(); ++next) emit_segment(segments[next]);
     for (const TunnelRow& t : rows) {
       if (!t.why.empty()) out.push_back(comment(t.why));
-      out.push_back(row("montagna", {t.first * 50, (t.last + 1) * 50, t.tipo}));
+      out.push_back(row(RowId::kTunnel, {t.first * 50, (t.last + 1) * 50, t.tipo}));
     }
   }
 
@@ -726,7 +744,7 @@ class Decompiler {
       rs = k.paramD % 10;
     }
     if (uneven) out.push_back(comment("the two sides differ here: no single speed gives these values"));
-    out.push_back(row("indicatori_vmax", {(c - 1) * 50, a.left, b.left, cc.left, ls, a.right, b.right, cc.right, rs}));
+    out.push_back(row(RowId::kSpeedIndicator, {(c - 1) * 50, a.left, b.left, cc.left, ls, a.right, b.right, cc.right, rs}));
   }
 
   void boards(std::vector<std::string>& out) {
@@ -744,7 +762,7 @@ class Decompiler {
         at = last_ - 2;
         while (at > 2 && cell(at).kind != kPlain) --at;
       }
-      out.push_back(row("cartello_indicatore", {(at - 1) * 50}, &text));
+      out.push_back(row(RowId::kDirectionBoard, {(at - 1) * 50}, &text));
     }
   }
 
@@ -752,27 +770,27 @@ class Decompiler {
 
   void service(std::vector<std::string>& out) {
     out.push_back(comment("service description written back from its compiled files"));
-    out.push_back("[generale]");
-    out.push_back(row("numero vetture", {table_[84].long3}));
-    out.push_back(row("percentuale massa frenata", {table_[84].long1}));
-    out.push_back(row("sabbia", {table_[86].int1}));
-    out.push_back(format::format_line("orologio, " + n(table_[86].int3) + " " + n(table_[86].int4) + " " +
+    out.push_back(header(RowId::kCoaches));
+    out.push_back(row(RowId::kCoaches, {table_[84].long3}));
+    out.push_back(row(RowId::kBrakedMass, {table_[84].long1}));
+    out.push_back(row(RowId::kSand, {table_[86].int1}));
+    out.push_back(format::format_line(std::string(language::row(RowId::kClock).key) + ", " + n(table_[86].int3) + " " + n(table_[86].int4) + " " +
                                       n(table_[86].int5)));
 
-    out.push_back("[aderenze]");
+    out.push_back(header(RowId::kAdhesion));
     out.push_back(comment("adhesion where it changes"));
     if (has_track()) {
       std::vector<int> codes(t_.size());
       for (size_t c = 0; c < t_.size(); ++c) codes[c] = t_[c].adhesion;
-      fill_section(out, fill_rows(codes, 0), "aderenza", [](int code) { return int64_t{code}; });
+      fill_section(out, fill_rows(codes, 0), RowId::kAdhesion, [](int code) { return int64_t{code}; });
     }
 
-    out.push_back("[vel_limite]");
+    out.push_back(header(RowId::kSpeedLimit));
     out.push_back(comment("limits in km/h where they change"));
     if (has_track()) {
       std::vector<int> codes(t_.size());
       for (size_t c = 0; c < t_.size(); ++c) codes[c] = t_[c].speedStep;
-      fill_section(out, fill_rows(codes, 0), "velocita", [](int code) { return int64_t{code} * 5; });
+      fill_section(out, fill_rows(codes, 0), RowId::kSpeedLimit, [](int code) { return int64_t{code} * 5; });
     }
 
     for (int64_t c = 0; c <= last_; ++c) {
@@ -835,7 +853,7 @@ class Decompiler {
       if (!again) order = std::move(other);
     }
 
-    out.push_back("[stazioni]");
+    out.push_back(header(RowId::kStation));
     out.push_back(comment("stations with every value: the platform gives the length"));
     const int ns = stations_;
     size_t at = 0;
@@ -861,11 +879,11 @@ class Decompiler {
       signal(out, s);
     }
 
-    out.push_back("[rallentamenti]");
+    out.push_back(header(RowId::kSlowdown));
     out.push_back(comment("slowdowns and the reduction points of the author (the block pass adds its own)"));
     if (has_track()) slowdowns(out);
 
-    out.push_back("[segnali]");
+    out.push_back(header(RowId::kSignal));
     out.push_back(comment("signals: each pair of values split as tens and units"));
     for (; at < order.size(); ++at) {
       const SignalRow& s = signals_[static_cast<size_t>(order[at] - ns)];
@@ -875,8 +893,7 @@ class Decompiler {
       previous_signal = s.cell;
       signal(out, s);
     }
-    out.push_back("[codici]");
-    out.push_back("[fine]");
+    for (std::string_view h : language::closing_headers(language::Source::kService)) out.push_back(std::string(h));
   }
 
   // The stations in their order and the signals, ordered so that every cell's
@@ -954,7 +971,7 @@ class Decompiler {
     }
     const int64_t t = r.long4;
     const int64_t h = t / 3600, m = t % 3600 / 60, s = t % 60;
-    out.push_back(row("stazione",
+    out.push_back(row(RowId::kStation,
                       {p, r.kind, length, r.flag, r.byte4, v6, r.int1, r.int2, r.byte1, r.int3, r.int4, r.int5,
                        r.byte2, h, m, s},
                       &r.text));
@@ -978,7 +995,7 @@ class Decompiler {
     const auto [s1, d1] = s.hidden ? std::pair<int64_t, int64_t>{0, 0} : split(c.paramA);
     const auto [s2, d2] = split(c.paramB);
     const auto [s3, d3] = split(c.paramC);
-    out.push_back(row("segnale", {(s.cell - 1) * 50, sx, s1, s2, s3, s.rapp, dx, d1, d2, d3, tempo}));
+    out.push_back(row(RowId::kSignal, {(s.cell - 1) * 50, sx, s1, s2, s3, s.rapp, dx, d1, d2, d3, tempo}));
   }
 
   // The slowdown rows: each start paired with the next end of the same
@@ -1148,7 +1165,7 @@ class Decompiler {
         }
       }
       const int64_t l = (p.e - 1) * 50 - x;
-      r.text = row("rallentamento", {x, p.v, l, p.c, approach ? 1 : 0, p.b});
+      r.text = row(RowId::kSlowdown, {x, p.v, l, p.c, approach ? 1 : 0, p.b});
       under.erase(0);
       if (!under.empty()) {
         r.before_station = *under.begin();
@@ -1167,7 +1184,7 @@ class Decompiler {
     for (int64_t c = 0; c <= last_; ++c) {
       const TrackCell& k = cell(c);
       if (k.kind == kReductionPointNoValue || (k.kind == kReductionPoint && !pass[static_cast<size_t>(c)])) {
-        items.push_back({c, row("abbattimento", {c * 50, k.kind == kReductionPoint ? int64_t{k.paramA} : 0}), "", 0});
+        items.push_back({c, row(RowId::kSpeedReductionPoint, {c * 50, k.kind == kReductionPoint ? int64_t{k.paramA} : 0}), "", 0});
       }
     }
     std::stable_sort(items.begin(), items.end(),

@@ -1,7 +1,7 @@
 // The way back from a compiled scenario to its two sources: from the decoded
 // track, table and (when there is one) path to the rows of the line
 // description and the service description, laid out as `fmt` lays them out.
-// Pure: no file, no clock. Depends on model/, compiler/ (rounding) and
+// Pure: no file, no clock. Depends on model/, compiler/ (the language, rounding) and
 // format/ only.
 //
 // What it promises: every row that the compiled files imply, in ascending

@@ -435,17 +435,14 @@ FileBytes read_file_bytes(const std::string& path, size_t largest, const std::st
   std::FILE* f = open_for_reading(path);
   std::setvbuf(f, nullptr, _IONBF, 0);
   FileBytes out;
-  const auto fail = [&](const std::string& why) {
+  const auto too_large = [&](std::optional<uintmax_t> size = std::nullopt) {
     std::fclose(f);
-    return FileError(path, why);
-  };
-  const auto too_large = [&] {
-    return fail("larger than " + std::to_string(largest) + " bytes, " + what);
+    return FileTooLarge(path, "larger than " + std::to_string(largest) + " bytes, " + what, size);
   };
   // Sized to the file, with room to notice one that grows; refused by its
   // size alone, before a byte is read, when it is larger than the largest.
   const uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > largest) throw too_large();
+  if (!ec && size > largest) throw too_large(size);
   size_t capacity = ec ? std::min(size_t{1} << 16, largest + 1) : static_cast<size_t>(size) + 1;
   try {
     for (;;) {
@@ -490,10 +487,15 @@ void make_directories(const std::string& dir) {
   if (ec) throw FileError(dir, "cannot create the directory: " + ec.message());
 }
 
-void write_text_file(const std::string& dir, const TextFile& file) {
+void write_text_file(const std::string& dir, const TextFile& file) { write_text_files(dir, {file}); }
+
+void write_text_files(const std::string& dir, const std::vector<TextFile>& files) {
   make_directories(dir);
-  replace_file(platform::join(dir, file.name),
-               [&](ByteSink& out) { out.write(file.bytes.data(), file.bytes.size()); });
+  FileSet set;
+  for (const TextFile& file : files) {
+    set.add(platform::join(dir, file.name), [&](ByteSink& out) { out.write(file.bytes.data(), file.bytes.size()); });
+  }
+  set.commit();
 }
 
 }  // namespace compactor

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ class FileError : public std::runtime_error {
  private:
   std::string path_;
   std::string reason_;
+};
+
+// A file refused for its size: its reason says the limit ("larger than N
+// bytes, ..."); `size` is the file's size where it had one.
+class FileTooLarge : public FileError {
+ public:
+  FileTooLarge(std::string path, std::string reason, std::optional<uintmax_t> size)
+      : FileError(std::move(path), std::move(reason)), size_(size) {}
+  const std::optional<uintmax_t>& size() const { return size_; }
+
+ private:
+  std::optional<uintmax_t> size_;
 };
 
 // Replaces the file at `path` with the bytes that `fill` writes to the sink.
@@ -105,8 +119,9 @@ class FileBytes {
   size_t capacity_ = 0;
 };
 
-// A file larger than `largest` bytes is refused ("larger than N bytes, "
-// followed by `what`), by its size before reading where it has one.
+// A file larger than `largest` bytes is refused with FileTooLarge ("larger
+// than N bytes, " followed by `what`), by its size before reading where it
+// has one.
 FileBytes read_file_bytes(const std::string& path, size_t largest = kLargestSource,
                           const std::string& what = "too large for a compiled file");
 
@@ -118,9 +133,15 @@ bool file_exists(const std::string& path);
 void make_directories(const std::string& dir);
 
 // Creates `dir` as make_directories does and replaces the file `file.name`
-// in it with `file.bytes`: the one writer of the texts the program makes (the
-// built-in sources, the crew documents, a new scenario). Throws FileError.
+// in it with `file.bytes`: with write_text_files below, the one writer of the
+// texts the program makes (the built-in sources, the crew documents, a new
+// scenario). Throws FileError.
 void write_text_file(const std::string& dir, const TextFile& file);
+
+// Creates `dir` as make_directories does and replaces the files of `files`
+// in it as one FileSet, all or nothing: a failure at any of them leaves every
+// earlier file in `dir` as it was. Throws FileError.
+void write_text_files(const std::string& dir, const std::vector<TextFile>& files);
 
 // Deletes the file; a missing file is no failure.
 void remove_file(const std::string& path);

@@ -56,6 +56,12 @@ std::optional<FileBytes> read_compiled(const std::string& file, FileKind kind) {
                                                       : kLargestPathFile;
     return read_file_bytes(file, largest,
                            std::string("the largest ") + kind_word(kind) + " file the compiler writes");
+  } catch (const FileTooLarge& e) {
+    // Refused for its size before a byte was decoded: no byte to point at.
+    const std::string size = e.size() ? "a size of " + std::to_string(*e.size()) + " bytes, " : "";
+    std::fprintf(stderr, "%s: not a compiled %s file: %s%s\n", file.c_str(), kind_word(kind), size.c_str(),
+                 e.reason().c_str());
+    return std::nullopt;
   } catch (const FileError& e) {
     std::string why = e.reason();
     if (why == "is a directory") why = "a directory";

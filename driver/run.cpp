@@ -142,13 +142,20 @@ std::string output_dir(const Command& cmd, const std::string& fallback) {
   return cmd.dir ? *cmd.dir : fallback;
 }
 
-// Writes the texts into `dir` in the order given: the one writer of the
-// texts the program makes.
+// Writes the texts into `dir` one by one, in the order given: a failure
+// leaves those before it written (the built-in run's order of writing).
 void write_texts(const std::string& dir, const std::vector<TextFile>& files, Outcome& outcome) {
   for (const TextFile& file : files) {
     write_text_file(dir, file);
     outcome.wrote(file.name);
   }
+}
+
+// Writes the texts into `dir` all or nothing, as one set: a failure at any
+// of them leaves the earlier files as they were.
+void write_text_set(const std::string& dir, const std::vector<TextFile>& files, Outcome& outcome) {
+  write_text_files(dir, files);
+  for (const TextFile& file : files) outcome.wrote(file.name);
 }
 
 // The two built-in sources and the three crew documents, in the run's order.
@@ -201,7 +208,7 @@ int built_in_run(const Command& cmd) {
 int export_run(const Command& cmd) {
   Outcome outcome(cmd.json);
   try {
-    write_texts(output_dir(cmd, "."), built_in_texts(cmd.names), outcome);
+    write_text_set(output_dir(cmd, "."), built_in_texts(cmd.names), outcome);
   } catch (const FileError& e) {
     return outcome.stop(e.what());
   }

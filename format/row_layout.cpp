@@ -38,8 +38,6 @@ std::vector<RowShape> make_shapes() {
       {R::kBackgroundTwo, {g}},
       {R::kBackgroundThree, {g}},
       {R::kSignalRepetition, {g, g}},
-      {R::kSignalRepetition, {g, g}, "", "ripetizione segnali 9 codici",
-       "ripetizione segnali 9 codici,    0,    239000"},
       // The line description's features.
       {R::kCurve, {c(",  "), c(",  ")}},
       {R::kGradient, {c(",  "), c(",   ")}},
@@ -66,7 +64,15 @@ std::vector<RowShape> make_shapes() {
       {R::kSpeedReductionPoint, {c(",  "), c(",  ")}},
   };
   std::vector<RowShape> shapes;
+  std::vector<RowLayout> all;
   for (const RowLayout& l : layouts) {
+    all.push_back(l);
+    // A second spelling of the row's key follows the row, in the same layout.
+    for (const language::Spelling& s : language::spellings()) {
+      if (s.id == l.id) all.push_back({l.id, l.columns, l.trailer, s.key, s.example});
+    }
+  }
+  for (const RowLayout& l : all) {
     const language::Row& row = language::row(l.id);
     RowShape shape{l.key.empty() ? row.key : l.key, row.source == language::Source::kLine ? SourceKind::kLine : SourceKind::kService,
                    row.general, row.summary, {}, l.trailer, l.example.empty() ? row.example : l.example, &row};
@@ -79,11 +85,6 @@ std::vector<RowShape> make_shapes() {
     shapes.push_back(std::move(shape));
   }
   return shapes;
-}
-
-bool is_curve_key(std::string_view key) {
-  return key.size() == 7 && key.substr(0, 5) == "curva" && (key[5] == 's' || key[5] == 'd') &&
-         key[6] >= '1' && key[6] <= '6';
 }
 
 // A whole number as the reader takes it: an optional sign and digits.
@@ -110,7 +111,7 @@ std::span<const RowShape> row_shapes() {
 }
 
 const RowShape* shape_for_key(std::string_view key) {
-  if (is_curve_key(key)) key = "curva";
+  if (language::is_curve_key(key)) key = language::row(language::RowId::kCurve).key;
   for (const RowShape& shape : row_shapes()) {
     if (shape.key == key) return &shape;
   }

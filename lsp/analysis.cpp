@@ -313,7 +313,10 @@ std::map<std::string, std::vector<json>> diagnostics(const Analysis& a) {
       // A progressive off the 50 m grid: its row.
       for (size_t n = 0; n < lines.size() && line == 0; ++n) {
         std::optional<format::Row> row = format::parse_row(lines[n]);
-        if (!row || row->shape->key.substr(0, 11) != "progressiva") continue;
+        using language::RowId;
+        if (!row) continue;
+        const RowId id = row->shape->row->id;
+        if (id != RowId::kProgressiveOne && id != RowId::kProgressiveTwo && id != RowId::kProgressiveThree) continue;
         for (size_t v = 0; v < 2 && line == 0; ++v) {
           std::optional<int64_t> value = number(row->values[v].text);
           if (value && *value % 50 != 0) {
@@ -600,11 +603,11 @@ json document_symbols(std::string_view text) {
       detail = row->values[0].text + " m";
       kind = 19;  // object
     } else if (id == language::RowId::kTunnel) {
-      name = "montagna " + row->values[0].text + " to " + row->values[1].text;
+      name = std::string(row->shape->key) + " " + row->values[0].text + " to " + row->values[1].text;
       detail = "tipo " + row->values[2].text;
       kind = 23;  // struct
     } else if (id == language::RowId::kSlowdown) {
-      name = "rallentamento " + row->values[0].text;
+      name = std::string(row->shape->key) + " " + row->values[0].text;
       detail = row->values[1].text + " km/h over " + row->values[2].text + " m";
       kind = 24;  // event
     } else if (id == language::RowId::kDirectionBoard) {
@@ -631,8 +634,10 @@ json completion_items(format::SourceKind kind) {
     std::optional<format::Row> row = format::parse_row(shape.example);
     if (!row) continue;
     // The example row with each value a placeholder, padded as laid out.
-    std::string snippet = shape.key == "curva" ? "curva${1:" + row->key.text.substr(5) + "}" : std::string(shape.key);
-    int tab = shape.key == "curva" ? 2 : 1;
+    const bool curve = shape.row->id == language::RowId::kCurve;
+    std::string snippet = curve ? std::string(shape.key) + "${1:" + row->key.text.substr(shape.key.size()) + "}"
+                                : std::string(shape.key);
+    int tab = curve ? 2 : 1;
     std::string names;
     for (size_t v = 0; v < row->values.size(); ++v) {
       const format::Column& col = shape.columns[v];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "compiler/language.h"
 #include "lsp/framing.h"
 #include "lsp/text.h"
 #include "model/file_names.h"
@@ -327,7 +328,8 @@ std::optional<Server::LineChoice> Server::line_for(const std::string& service_ur
     }
   }
   if (on_disk.empty()) {
-    problem = "no line description (a source with \"lunghezza percorso\") in " + folder;
+    problem = "no line description (a source with \"" +
+              std::string(language::row(language::RowId::kLineLength).key) + "\") in " + folder;
   } else {
     problem = std::to_string(on_disk.size()) + " line descriptions in " + folder +
               "; name one in the settings (\"line\")";

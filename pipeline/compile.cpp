@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "check/block_pass.h"
+#include "compiler/language.h"
 #include "documents/windows1252.h"
 #include "pipeline/running_time_warnings.h"
 
@@ -112,7 +113,8 @@ CompiledScenario compile_in_memory(int32_t j, const Names& names, const Sources&
   run.report = memorizza_dati(s, sources, run.diagnostics, &kept, warnings);
   if (!s.track_allocated) {
     run.fatal = run.report.missing_length_row
-                    ? "the line description has no \"lunghezza percorso\" row"
+                    ? "the line description has no \"" +
+                          std::string(language::row(language::RowId::kLineLength).key) + "\" row"
                     : "the line description could not be compiled";
     return run;
   }

@@ -3,7 +3,6 @@
 // cell rule comes from the description of the language.
 #include "reference/format_reference.h"
 
-#include <iterator>
 #include <string_view>
 
 #include "compiler/language.h"
@@ -16,63 +15,83 @@ using language::Row;
 using language::Source;
 using language::Value;
 
-// The small scenario, line by line.
-const char* const kSmallLine[] = {
-    "[generale]",
-    "lunghezza percorso,    15000",
-    "progressiva chilometrica uno,    0,    42000,    0",
-    "progressiva chilometrica due,    0,    0,    0",
-    "progressiva chilometrica tre,    0,    0,    0",
-    "sfondo uno,    1",
-    "sfondo due,    0",
-    "sfondo tre,    0",
-    "ripetizione segnali 4 codici,    0,    14000",
-    "[curve]",
-    "- a right curve of 1000 m radius and a left one of 2500 m",
-    "curvad4,  3000,  600",
-    "curvas3,  9000,  800",
-    "[pendenze]",
-    "pendenza,  2000,   6",
-    "pendenza,  6000,   -4",
-    "pendenza,  11000,   0",
-    "[montagne]",
-    "montagna,   4000,  4800,  11",
-    "[cartelli]",
-    "indicatori_vmax,  1950,  120,  120,  120,  0,  120,  120,  120,  0",
-    "[indicazioni]",
-    "cartello_indicatore,  5000,   (Km 47+000)",
-    "[fine]",
-};
-const char* const kSmallService[] = {
-    "[generale]",
-    "numero vetture,    6",
-    "percentuale massa frenata,    120",
-    "sabbia,    60",
-    "orologio,    8              0            0 ",
-    "[aderenze]",
-    "aderenza,   0,    100",
-    "[vel_limite]",
-    "velocita,       0,   100",
-    "velocita,    2000,   120",
-    "[stazioni]",
-    "- ALFA departs at 8:01 and GAMMA is reached at 8:12; BETA is passed",
-    "stazione,       0,  8,  300,  0, 0, 0,  1,1,0,  4,1,1,    1,   8, 1, 0, ALFA",
-    "stazione,    7500, 12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,   0, 0, 0, BETA",
-    "stazione,   14500,  2,  400,  1, 0, 0,  1,1,0,  2,1,1,    0,   8,12, 0, GAMMA",
-    "[rallentamenti]",
-    "rallentamento,  10000,    60,  200, 0,  1,  60",
-    "[segnali]",
-    "segnale,    3000,   2, 4, 0,  0, 0,    0,  0,0,0, 0",
-    "segnale,   12000,   2, 4, 0,  0, 0,    0,  0,0,0, 0",
-    "[codici]",
-    "[fine]",
-};
+using language::RowId;
 
-// The rows of the worked example of positions and cells.
-const char* const kSignalAt12000 = "segnale,   12000,   2, 4, 0,  0, 0,    0,  0,0,0, 0";
-const char* const kReductionAt12000 = "abbattimento,  12000,  60";
-const char* const kSpeedAt17230 = "velocita,   17230,   150";
-const char* const kSpeedNote = "nota sulla velocita,   17230,   150";
+// A row of the language under its own key, then the rest of its line as written.
+std::string keyed(RowId id, std::string_view rest) { return std::string(language::row(id).key) + std::string(rest); }
+
+// The section header the sources put a row under.
+std::string header(RowId id) { return std::string(language::row(id).section); }
+
+// The lines a source ends with.
+void close(std::vector<std::string>& lines, Source source) {
+  for (std::string_view h : language::closing_headers(source)) lines.push_back(std::string(h));
+}
+
+// The small scenario, line by line.
+std::vector<std::string> small_line() {
+  std::vector<std::string> lines = {
+      header(RowId::kLineLength),
+      keyed(RowId::kLineLength, ",    15000"),
+      keyed(RowId::kProgressiveOne, ",    0,    42000,    0"),
+      keyed(RowId::kProgressiveTwo, ",    0,    0,    0"),
+      keyed(RowId::kProgressiveThree, ",    0,    0,    0"),
+      keyed(RowId::kBackgroundOne, ",    1"),
+      keyed(RowId::kBackgroundTwo, ",    0"),
+      keyed(RowId::kBackgroundThree, ",    0"),
+      keyed(RowId::kSignalRepetition, ",    0,    14000"),
+      header(RowId::kCurve),
+      "- a right curve of 1000 m radius and a left one of 2500 m",
+      language::curve_key(false, 4) + ",  3000,  600",
+      language::curve_key(true, 3) + ",  9000,  800",
+      header(RowId::kGradient),
+      keyed(RowId::kGradient, ",  2000,   6"),
+      keyed(RowId::kGradient, ",  6000,   -4"),
+      keyed(RowId::kGradient, ",  11000,   0"),
+      header(RowId::kTunnel),
+      keyed(RowId::kTunnel, ",   4000,  4800,  11"),
+      header(RowId::kSpeedIndicator),
+      keyed(RowId::kSpeedIndicator, ",  1950,  120,  120,  120,  0,  120,  120,  120,  0"),
+      header(RowId::kDirectionBoard),
+      keyed(RowId::kDirectionBoard, ",  5000,   (Km 47+000)"),
+  };
+  close(lines, Source::kLine);
+  return lines;
+}
+
+std::vector<std::string> small_service() {
+  std::vector<std::string> lines = {
+      header(RowId::kCoaches),
+      keyed(RowId::kCoaches, ",    6"),
+      keyed(RowId::kBrakedMass, ",    120"),
+      keyed(RowId::kSand, ",    60"),
+      keyed(RowId::kClock, ",    8              0            0 "),
+      header(RowId::kAdhesion),
+      keyed(RowId::kAdhesion, ",   0,    100"),
+      header(RowId::kSpeedLimit),
+      keyed(RowId::kSpeedLimit, ",       0,   100"),
+      keyed(RowId::kSpeedLimit, ",    2000,   120"),
+      header(RowId::kStation),
+      "- ALFA departs at 8:01 and GAMMA is reached at 8:12; BETA is passed",
+      keyed(RowId::kStation, ",       0,  8,  300,  0, 0, 0,  1,1,0,  4,1,1,    1,   8, 1, 0, ALFA"),
+      keyed(RowId::kStation, ",    7500, 12,  400,  0, 0, 0,  1,1,0,  2,1,1,    0,   0, 0, 0, BETA"),
+      keyed(RowId::kStation, ",   14500,  2,  400,  1, 0, 0,  1,1,0,  2,1,1,    0,   8,12, 0, GAMMA"),
+      header(RowId::kSlowdown),
+      keyed(RowId::kSlowdown, ",  10000,    60,  200, 0,  1,  60"),
+      header(RowId::kSignal),
+      keyed(RowId::kSignal, ",    3000,   2, 4, 0,  0, 0,    0,  0,0,0, 0"),
+      keyed(RowId::kSignal, ",   12000,   2, 4, 0,  0, 0,    0,  0,0,0, 0"),
+  };
+  close(lines, Source::kService);
+  return lines;
+}
+
+// The rows of the worked examples: a key matched anywhere in its field, and
+// positions and cells.
+std::string speed_at_17230() { return keyed(RowId::kSpeedLimit, ",   17230,   150"); }
+std::string speed_note() { return "nota sulla " + speed_at_17230(); }
+std::string signal_at_12000() { return keyed(RowId::kSignal, ",   12000,   2, 4, 0,  0, 0,    0,  0,0,0, 0"); }
+std::string reduction_at_12000() { return keyed(RowId::kSpeedReductionPoint, ",  12000,  60"); }
 
 // What both forms of the reference are written through.
 class Writer {
@@ -241,10 +260,6 @@ void write_row(Writer& w, const Row& r) {
   w.end_items();
 }
 
-std::vector<std::string> lines_of(const char* const* begin, const char* const* end) {
-  return std::vector<std::string>(begin, end);
-}
-
 void write_reference(Writer& w) {
   w.title("compactor-format", "the two source files of a scenario");
   w.para("A scenario is written as two text files: the line description (the railway line: its length, "
@@ -294,7 +309,7 @@ void write_reference(Writer& w) {
          "rows sets off both, each reading its own values (warning `multi-key`); one that holds none is "
          "passed over, and its values are then read as key fields (warning `unknown-key`, or `dropped-row` "
          "when it lies within two edits of a key word). Each row below names its words.");
-  w.code({kSpeedAt17230, kSpeedNote});
+  w.code({speed_at_17230(), speed_note()});
 
   w.section("Sections");
   w.para("A section starts with a header line, a word in square brackets. Only `[generale]` is looked for: "
@@ -321,7 +336,7 @@ void write_reference(Writer& w) {
   w.para("A worked example. A signal written at 12000 m goes to cell round(12000 / 50 + 1) = 241, which "
          "starts at 12050 m; a speed reduction point written at 12000 m goes to cell round(12000 / 50) = "
          "240, which starts at 12000 m, where it is written:");
-  w.code({kSignalAt12000, kReductionAt12000});
+  w.code({signal_at_12000(), reduction_at_12000()});
   w.para("A position off the 50 m grid is rounded (warning `off-grid`, under `-Wall`). At 17230 m: a "
          "signal goes to cell round(344.6 + 1) = 346 (17300 m), a speed limit holds from cell "
          "round(344.6) = 345 (17250 m), a tunnel ending there ends with cell round(344.6 - 1) = 344. Halves "
@@ -350,14 +365,15 @@ void write_reference(Writer& w) {
          "cells taken before it.");
 
   w.section("What a scenario needs");
-  w.para("The line description needs `[generale]` (else error 102) and a `lunghezza percorso` row in its "
-         "general section (else nothing is placed). The service description needs `[generale]`: without "
+  w.para("The line description needs `[generale]` (else error 102) and a `" +
+         std::string(language::row(RowId::kLineLength).key) +
+         "` row in its general section (else nothing is placed). The service description needs `[generale]`: without "
          "it nothing of it is read. Every other row is optional, but a service wants a speed limit and an "
          "adhesion row at position 0, since both are 0 up to their first row, and stations for a "
          "timetable. The smallest useful scenario is a line and a service like these two, which compile "
          "without a fault or a warning under `-Wall`:");
-  w.code(lines_of(std::begin(kSmallLine), std::end(kSmallLine)));
-  w.code(lines_of(std::begin(kSmallService), std::end(kSmallService)));
+  w.code(small_line());
+  w.code(small_service());
 
   w.section("Rows of the line description");
   for (const Row& r : language::rows()) {
@@ -400,7 +416,7 @@ std::vector<ExampleRow> example_rows() {
   for (const Row& r : language::rows()) {
     out.push_back({r.source == Source::kLine, r.general, std::string(r.example)});
   }
-  for (const char* row : {kSpeedAt17230, kSpeedNote, kSignalAt12000, kReductionAt12000}) {
+  for (const std::string& row : {speed_at_17230(), speed_note(), signal_at_12000(), reduction_at_12000()}) {
     out.push_back({false, false, row});
   }
   return out;
@@ -408,13 +424,13 @@ std::vector<ExampleRow> example_rows() {
 
 std::string small_line_description() {
   std::string out;
-  for (const char* l : kSmallLine) out += std::string(l) + "\r\n";
+  for (const std::string& l : small_line()) out += l + "\r\n";
   return out;
 }
 
 std::string small_service_description() {
   std::string out;
-  for (const char* l : kSmallService) out += std::string(l) + "\r\n";
+  for (const std::string& l : small_service()) out += l + "\r\n";
   return out;
 }
 

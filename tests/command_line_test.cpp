@@ -414,6 +414,40 @@ TEST(CommandLine, ExportWritesTheTextsAndCompilesNothing) {
   EXPECT_FALSE(fs::exists(s / "x" / kTrackFile));
 }
 
+// The five texts go in as one set: a last one that cannot be written leaves
+// the earlier files as they were, and no new one or temporary behind.
+TEST(CommandLine, ExportThatFailsAtItsLastTextLeavesTheEarlierFilesAsTheyWere) {
+  const std::string last = "Lavena_Codrano2_ES 2718_scheda_treno.txt";
+  const struct {
+    const char* what;
+    void (*block)(const fs::path& last);  // makes the last text unwritable
+    const char* says;
+  } cases[] = {
+      {"a folder where the last text goes", [](const fs::path& p) { fs::create_directory(p); }, "is a directory"},
+      {"a link from the last text into a missing folder",
+       [](const fs::path& p) { fs::create_symlink("missing/sheet.txt", p); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    fs::create_directory(s / "x");
+    spit(s / "x" / "Lavena_Codrano2_linea.txt", "earlier line\r\n");
+    spit(s / "x" / "Lavena_Codrano2_ES 2718-.txt", "earlier service\r\n");
+    c.block(s / "x" / last);
+    const Result r = s.run({"export", "--dir", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(last), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(s / "x" / "Lavena_Codrano2_linea.txt") == "earlier line\r\n") << "the line source was replaced";
+    EXPECT_TRUE(slurp(s / "x" / "Lavena_Codrano2_ES 2718-.txt") == "earlier service\r\n")
+        << "the service source was replaced";
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(s / "x")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Lavena_Codrano2_ES 2718-.txt", last, "Lavena_Codrano2_linea.txt"}));
+  }
+}
+
 TEST(BuiltInRun, LeavesTheCompiledFilesAndDeletesItsSources) {
   Scratch s;
   const Result r = s.run({"--dir", "."});

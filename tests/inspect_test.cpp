@@ -172,6 +172,9 @@ TEST_F(Inspect, DamagedAndForeignFilesSayWhereAndExit2) {
   std::string long_count = table;
   long_count.replace(14, 2, u16(4000));  // entry 0's text count
   fs::create_directories(s / "dir.dat");
+  // Sparse: 300 MiB that take no disk.
+  { std::ofstream(s / "huge.dat"); }
+  fs::resize_file(s / "huge.dat", uintmax_t{300} << 20);
   struct Case {
     std::string file, bytes, err;
   };
@@ -179,6 +182,10 @@ TEST_F(Inspect, DamagedAndForeignFilesSayWhereAndExit2) {
       {"empty.dat", "", "empty.dat: not a compiled track file: empty file at byte 0\n"},
       {"dir.dat", "", "dir.dat: not a compiled track file: a directory at byte 0\n"},
       {"missing.sim", "", "missing.sim: not a compiled table file: no such file at byte 0\n"},
+      // Refused by its size, before a byte is read: no byte to name.
+      {"huge.dat", "",
+       "huge.dat: not a compiled track file: a size of 314572800 bytes, larger than 302115 bytes, the largest track "
+       "file the compiler writes\n"},
       {"short.dat", track.substr(0, 74414),
        "short.dat: not a compiled track file: a size of 74414 bytes, not a multiple of 15: the last cell is "
        "cut short at byte 74400\n"},
@@ -200,7 +207,7 @@ TEST_F(Inspect, DamagedAndForeignFilesSayWhereAndExit2) {
        "file at byte 70164\n"},
   };
   for (const Case& c : cases) {
-    if (c.file != "dir.dat" && c.file != "missing.sim") spit(s / c.file, c.bytes);
+    if (c.file != "dir.dat" && c.file != "missing.sim" && c.file != "huge.dat") spit(s / c.file, c.bytes);
     const Result r = s.run({"inspect", c.file});
     EXPECT_EQ(r.status, 2) << c.file;
     EXPECT_EQ(r.err, c.err) << c.file;
