@@ -69,13 +69,17 @@ milliseconds until(Clock::time_point end) {
 
 // One accepted connection as cpp-httplib reads and writes it: first the
 // bytes the waiting thread received (the whole head, perhaps more), then the
-// socket. Reads and writes are bounded in time. Closes the socket when done,
+// socket. Reads and writes are bounded in time, and end within a tick once
+// the server stops. Closes the socket when done,
 // after reading what the client already sent beyond the request, so that the
 // answer is not lost to a reset.
 class Connection final : public httplib::Stream {
  public:
-  Connection(net::Socket socket, std::string received)
-      : socket_(socket), in_(std::move(received)), read_end_(Clock::now() + kReadTimeout) {}
+  Connection(net::Socket socket, std::string received, const std::atomic<bool>& stopping)
+      : socket_(socket),
+        in_(std::move(received)),
+        read_end_(Clock::now() + kReadTimeout),
+        stopping_(stopping) {}
   ~Connection() override {
     net::shutdown_sending(socket_);
     std::array<char, 4096> scratch;
@@ -102,7 +106,8 @@ class Connection final : public httplib::Stream {
       std::array<char, 4096> chunk;
       for (;;) {
         const milliseconds left = until(read_end_);
-        if (left.count() == 0 || !net::wait_readable(socket_, left)) return -1;
+        if (left.count() == 0 || stopping_) return -1;
+        if (!net::wait_readable(socket_, std::min(left, kTick))) continue;
         const long n = net::receive(socket_, chunk.data(), chunk.size());
         if (n == net::kWouldBlock) continue;
         if (n < 0) return -1;
@@ -129,7 +134,8 @@ class Connection final : public httplib::Stream {
         return -1;
       } else {
         const milliseconds left = until(end);
-        if (left.count() == 0 || !net::wait_writable(socket_, left)) return -1;
+        if (left.count() == 0 || stopping_) return -1;
+        net::wait_writable(socket_, std::min(left, kTick));
       }
     }
     return static_cast<ssize_t>(size);
@@ -148,6 +154,7 @@ class Connection final : public httplib::Stream {
   std::string in_;
   size_t next_ = 0;
   Clock::time_point read_end_;
+  const std::atomic<bool>& stopping_;
 };
 
 // A connection whose head is still coming, or one refused whose answer is
@@ -327,7 +334,7 @@ bool Server::run() {
                 refuse(w, 503);
               } else {
                 ++in_flight;
-                auto connection = std::make_shared<Connection>(w.socket, std::move(w.received));
+                auto connection = std::make_shared<Connection>(w.socket, std::move(w.received), stopping_);
                 w.socket = net::kNoSocket;
                 workers.enqueue([this, connection, &in_flight]() mutable {
                   engine_->answer(*connection);

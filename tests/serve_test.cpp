@@ -40,8 +40,11 @@ struct Response {
 // One connection to 127.0.0.1:port, closed after its response.
 class Connection {
  public:
-  Connection(int port, const std::string& address = "127.0.0.1") {
+  // `receive_buffer` (bytes), when not 0, makes the connection's receive
+  // buffer that small: a client that reads slowly fills it at once.
+  Connection(int port, const std::string& address = "127.0.0.1", int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -579,6 +582,25 @@ TEST_F(Serve, InterruptAndTerminateEndItCleanly) {
     ::close(out_);
     out_ = -1;
   }
+}
+
+// Clients that ask for the page of the longest line (4 MB) and never read it
+// hold their workers only while the server waits for them to take it, and
+// Ctrl-C ends the server at once even then.
+TEST_F(Serve, ClientsThatNeverReadTheirAnswersDoNotDelayTheEnd) {
+  ASSERT_EQ(std::system((quote(COMPACTOR_GEN_LINE) + " 1000000 " + quote(s.dir().string())).c_str()), 0);
+  fs::rename(s / "service.txt", s / "svc.txt");
+  ASSERT_TRUE(start()) << err();
+  std::vector<std::unique_ptr<Connection>> stuck;
+  for (int i = 0; i < 4; ++i) {
+    stuck.push_back(std::make_unique<Connection>(port_, "127.0.0.1", 1024));
+    stuck.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(get(port_, "/state").status, 200);
+  const auto asked = Clock::now();
+  EXPECT_EQ(end_with(SIGINT), 0) << err();
+  EXPECT_LT(Clock::now() - asked, 2s);
 }
 
 // A FIFO given as a source is refused, never waited on: the server starts,
