@@ -18,7 +18,7 @@ namespace {
 
 #ifdef _WIN32
 using PollEntry = WSAPOLLFD;
-int poll_sockets(PollEntry* entries, size_t count, int timeout_ms) {
+int poll_entries(PollEntry* entries, size_t count, int timeout_ms) {
   return WSAPoll(entries, static_cast<ULONG>(count), timeout_ms);
 }
 bool interrupted() { return false; }
@@ -29,7 +29,7 @@ bool make_non_blocking(Socket s) {
 }
 #else
 using PollEntry = pollfd;
-int poll_sockets(PollEntry* entries, size_t count, int timeout_ms) {
+int poll_entries(PollEntry* entries, size_t count, int timeout_ms) {
   return ::poll(entries, static_cast<nfds_t>(count), timeout_ms);
 }
 bool interrupted() { return errno == EINTR; }
@@ -52,7 +52,7 @@ bool wait_for(Socket s, short events, std::chrono::milliseconds timeout) {
   entry.fd = s;
   entry.events = events;
   for (;;) {
-    const int n = poll_sockets(&entry, 1, milliseconds(timeout));
+    const int n = poll_entries(&entry, 1, milliseconds(timeout));
     if (n < 0 && interrupted()) continue;
     return n > 0;
   }
@@ -148,15 +148,15 @@ long send_some(Socket s, const char* bytes, size_t size) {
 bool wait_readable(Socket s, std::chrono::milliseconds timeout) { return wait_for(s, POLLIN, timeout); }
 bool wait_writable(Socket s, std::chrono::milliseconds timeout) { return wait_for(s, POLLOUT, timeout); }
 
-bool poll_readable(std::vector<Watch>& watches, std::chrono::milliseconds timeout) {
+bool poll_sockets(std::vector<Watch>& watches, std::chrono::milliseconds timeout) {
   std::vector<PollEntry> entries(watches.size());
   for (size_t i = 0; i < watches.size(); ++i) {
     entries[i].fd = watches[i].socket;
-    entries[i].events = POLLIN;
+    entries[i].events = watches[i].writable ? POLLOUT : POLLIN;
   }
   int n;
   do {
-    n = poll_sockets(entries.data(), entries.size(), milliseconds(timeout));
+    n = poll_entries(entries.data(), entries.size(), milliseconds(timeout));
   } while (n < 0 && interrupted());
   for (size_t i = 0; i < watches.size(); ++i) watches[i].ready = n > 0 && entries[i].revents != 0;
   return n >= 0;

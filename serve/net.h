@@ -47,15 +47,17 @@ long send_some(Socket s, const char* bytes, size_t size);
 bool wait_readable(Socket s, std::chrono::milliseconds timeout);
 bool wait_writable(Socket s, std::chrono::milliseconds timeout);
 
-// One entry of poll_many: the socket, whether to wait for it to be readable,
-// and after the call whether it is (or has an error or was hung up).
+// One entry of poll_sockets: the socket, whether it is waited on to be
+// writable (else readable), and after the call whether it is (or has an
+// error or was hung up). kNoSocket entries are left out.
 struct Watch {
   Socket socket;
+  bool writable = false;
   bool ready = false;
 };
-// Waits until one of `watches` is readable, at most `timeout`; marks those
-// that are. False when the wait itself failed.
-bool poll_readable(std::vector<Watch>& watches, std::chrono::milliseconds timeout);
+// Waits until one of `watches` is ready, at most `timeout`; marks those that
+// are. False when the wait itself failed.
+bool poll_sockets(std::vector<Watch>& watches, std::chrono::milliseconds timeout);
 
 // Ends our side of the sending (the peer reads an end after what was sent).
 void shutdown_sending(Socket s);

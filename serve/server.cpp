@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "serve/net.h"
@@ -43,9 +45,20 @@ constexpr milliseconds kTick{100};
 // is already there, so this is only ever a body that does not come).
 constexpr milliseconds kReadTimeout{5000};
 
-// Each write must be taken whole by the client within this: a page that
-// does not read its answer loses its connection, and the worker is free.
+// Each answer must be taken whole by the client within this: a page that
+// does not read its answer loses its connection.
 constexpr milliseconds kWriteTimeout{10000};
+
+// A worker waits this long for a client to take more of an answer (but an
+// event stream's); then it leaves the rest to the waiting thread, which sends
+// it as the client takes it, and is free for the next request. Any client
+// that reads at all takes a page far sooner.
+constexpr milliseconds kPatience{200};
+
+// Answers left to the waiting thread: at most this many bytes and this many
+// connections at once; beyond, the worker keeps waiting itself.
+constexpr size_t kMostLeftBytes = 64u << 20;
+constexpr size_t kMostLeft = 256;
 
 // A stream with nothing new sends a comment this often, which also finds
 // pages that went away and frees their places.
@@ -70,16 +83,26 @@ milliseconds until(Clock::time_point end) {
 // One accepted connection as cpp-httplib reads and writes it: first the
 // bytes the waiting thread received (the whole head, perhaps more), then the
 // socket. Reads and writes are bounded in time, and end within a tick once
-// the server stops. Closes the socket when done,
-// after reading what the client already sent beyond the request, so that the
-// answer is not lost to a reset.
+// the server stops. An answer the client is slow to take (not an event
+// stream) may be left, in part, for later: `left()` holds the rest, which
+// the waiting thread then sends with `send_left()`. Closes the socket when
+// done, after reading what the client already sent beyond the request, so
+// that the answer is not lost to a reset.
 class Connection final : public httplib::Stream {
  public:
-  Connection(net::Socket socket, std::string received, const std::atomic<bool>& stopping)
+  // What may be left for later, shared by every connection.
+  struct Allowance {
+    std::atomic<size_t> bytes{0};
+    std::atomic<size_t> connections{0};
+  };
+
+  Connection(net::Socket socket, std::string received, const std::atomic<bool>& stopping,
+             Allowance& allowance)
       : socket_(socket),
         in_(std::move(received)),
         read_end_(Clock::now() + kReadTimeout),
-        stopping_(stopping) {}
+        stopping_(stopping),
+        allowance_(allowance) {}
   ~Connection() override {
     net::shutdown_sending(socket_);
     std::array<char, 4096> scratch;
@@ -90,6 +113,10 @@ class Connection final : public httplib::Stream {
       dropped += static_cast<size_t>(n);
     }
     net::close_socket(socket_);
+    if (counted_) {
+      allowance_.bytes -= left_.size();
+      --allowance_.connections;
+    }
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -124,22 +151,47 @@ class Connection final : public httplib::Stream {
 
   using httplib::Stream::write;
   ssize_t write(const char* bytes, size_t size) override {
+    if (!left_.empty()) return leave(bytes, size) ? static_cast<ssize_t>(size) : -1;
     const Clock::time_point end = Clock::now() + kWriteTimeout;
+    std::optional<Clock::time_point> blocked_since;
     size_t sent = 0;
     while (sent < size) {
       const long n = net::send_some(socket_, bytes + sent, size - sent);
       if (n > 0) {
         sent += static_cast<size_t>(n);
+        blocked_since.reset();
       } else if (n == net::kFailed) {
         return -1;
       } else {
-        const milliseconds left = until(end);
-        if (left.count() == 0 || stopping_) return -1;
-        net::wait_writable(socket_, std::min(left, kTick));
+        const Clock::time_point now = Clock::now();
+        if (now >= end || stopping_) return -1;
+        if (!blocked_since) blocked_since = now;
+        if (may_leave_ && now - *blocked_since >= kPatience && leave(bytes + sent, size - sent)) break;
+        net::wait_writable(socket_, std::min(until(end), kTick));
       }
     }
     return static_cast<ssize_t>(size);
   }
+
+  // Allows (or not) leaving the rest of this answer for later; an event
+  // stream must not be, as it never ends.
+  void may_leave(bool yes) { may_leave_ = yes; }
+
+  // Whether some of the answer was left for later.
+  bool left() const { return !left_.empty(); }
+
+  // Sends what the client takes now of what was left; true when all is sent
+  // or the connection is done for (failed, out of time, or stopping).
+  bool send_left() {
+    while (sent_left_ < left_.size()) {
+      const long n = net::send_some(socket_, left_.data() + sent_left_, left_.size() - sent_left_);
+      if (n == net::kFailed || Clock::now() >= write_end_ || stopping_) return true;
+      if (n == net::kWouldBlock) return false;
+      sent_left_ += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  Clock::time_point write_end() const { return write_end_; }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     net::peer_address(socket_, ip, port);
@@ -150,11 +202,40 @@ class Connection final : public httplib::Stream {
   socket_t socket() const override { return socket_; }
 
  private:
+  // Keeps bytes for later, within the shared allowance; the client has
+  // kWriteTimeout from the first of them to take them all.
+  bool leave(const char* bytes, size_t size) {
+    if (!counted_) {
+      if (++allowance_.connections > kMostLeft) {
+        --allowance_.connections;
+        return false;
+      }
+      counted_ = true;
+      write_end_ = Clock::now() + kWriteTimeout;
+    }
+    if ((allowance_.bytes += size) > kMostLeftBytes) {
+      allowance_.bytes -= size;
+      if (left_.empty()) {
+        --allowance_.connections;
+        counted_ = false;
+      }
+      return false;
+    }
+    left_.append(bytes, size);
+    return true;
+  }
+
   net::Socket socket_;
   std::string in_;
   size_t next_ = 0;
   Clock::time_point read_end_;
+  Clock::time_point write_end_;
   const std::atomic<bool>& stopping_;
+  Allowance& allowance_;
+  bool may_leave_ = false;
+  bool counted_ = false;
+  std::string left_;
+  size_t sent_left_ = 0;
 };
 
 // A connection whose head is still coming, or one refused whose answer is
@@ -185,9 +266,11 @@ void refuse(Waiting& w, int status) {
 // time, on a connection the waiting thread hands over.
 class Server::Engine : public httplib::Server {
  public:
-  void answer(httplib::Stream& stream) {
+  void answer(Connection& connection) {
     bool closed = false;
-    process_request(stream, /*close_connection=*/true, closed, nullptr);
+    process_request(connection, /*close_connection=*/true, closed, [&](httplib::Request& req) {
+      connection.may_leave(req.path != "/events");
+    });
   }
   // The library ends the event streams once this reads "not running".
   void set_running(bool running, net::Socket marker) {
@@ -287,8 +370,13 @@ bool Server::run() {
   if (listener == net::kNoSocket) return false;
   engine_->set_running(true, listener);
   std::atomic<size_t> in_flight{0};
+  Connection::Allowance allowance;
+  // Answers the workers left unfinished, handed back to this thread.
+  std::mutex handed_mutex;
+  std::vector<std::shared_ptr<Connection>> handed;
   httplib::ThreadPool workers(kWorkers);
   std::vector<Waiting> waiting;  // the order they were accepted in
+  std::vector<std::shared_ptr<Connection>> finishing;
   std::vector<net::Watch> watches;
   std::array<char, 16 * 1024> scratch;
   bool failed = false;
@@ -304,11 +392,29 @@ bool Server::run() {
       watches.push_back({w.socket});
       wake = std::min(wake, w.deadline);
     }
-    if (!net::poll_readable(watches, until(wake))) {
+    {
+      const std::lock_guard<std::mutex> lock(handed_mutex);
+      for (auto& c : handed) finishing.push_back(std::move(c));
+      handed.clear();
+    }
+    for (const auto& c : finishing) {
+      watches.push_back({static_cast<net::Socket>(c->socket()), true});
+      wake = std::min(wake, c->write_end());
+    }
+    if (!net::poll_sockets(watches, until(wake))) {
       failed = true;
       break;
     }
     const Clock::time_point now = Clock::now();
+
+    // The rest of the answers left to this thread, as their clients take it.
+    for (size_t i = 0; i < finishing.size(); ++i) {
+      if ((watches[1 + waiting.size() + i].ready || now >= finishing[i]->write_end()) &&
+          finishing[i]->send_left()) {
+        finishing[i].reset();
+      }
+    }
+    finishing.erase(std::remove(finishing.begin(), finishing.end(), nullptr), finishing.end());
 
     // What came on the waiting connections, and whose time is up.
     for (size_t i = 0; i < waiting.size(); ++i) {
@@ -334,10 +440,15 @@ bool Server::run() {
                 refuse(w, 503);
               } else {
                 ++in_flight;
-                auto connection = std::make_shared<Connection>(w.socket, std::move(w.received), stopping_);
+                auto connection = std::make_shared<Connection>(w.socket, std::move(w.received),
+                                                               stopping_, allowance);
                 w.socket = net::kNoSocket;
-                workers.enqueue([this, connection, &in_flight]() mutable {
+                workers.enqueue([this, connection, &in_flight, &handed_mutex, &handed]() mutable {
                   engine_->answer(*connection);
+                  if (connection->left()) {
+                    const std::lock_guard<std::mutex> lock(handed_mutex);
+                    handed.push_back(std::move(connection));
+                  }
                   connection.reset();
                   --in_flight;
                 });
@@ -382,6 +493,8 @@ bool Server::run() {
   for (const Waiting& w : waiting) net::close_socket(w.socket);
   engine_->set_running(false, net::kNoSocket);
   workers.shutdown();
+  finishing.clear();
+  handed.clear();
   return !failed;
 }
 

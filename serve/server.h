@@ -10,8 +10,10 @@
 // worker, where cpp-httplib parses and routes it. A head must arrive within a
 // few seconds (else 408, or a silent close when nothing came) and within
 // kMostHeadBytes (else 431); the connections waiting are bounded, the oldest
-// closed first; every connection serves one request. So the page, its state
-// and its event stream are answered at once whatever other clients hold.
+// closed first; every connection serves one request. A client slow to take
+// its answer keeps a worker only for a moment: the rest of the answer is then
+// sent by the waiting thread. So the page, its state and its event stream are
+// answered at once whatever other clients hold.
 // Depends on serve/hub.h, serve/request_head.h, serve/net.h (and cpp-httplib).
 #pragma once
 

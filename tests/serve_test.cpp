@@ -584,20 +584,26 @@ TEST_F(Serve, InterruptAndTerminateEndItCleanly) {
   }
 }
 
-// Clients that ask for the page of the longest line (4 MB) and never read it
-// hold their workers only while the server waits for them to take it, and
-// Ctrl-C ends the server at once even then.
-TEST_F(Serve, ClientsThatNeverReadTheirAnswersDoNotDelayTheEnd) {
+// Clients that ask for the page of the longest line (4 MB) and never read
+// it, more of them than the server has workers, do not keep the state from
+// being answered at once: a worker waits a moment for such a client, then
+// leaves the rest of its answer for later. And Ctrl-C ends the server at
+// once even then.
+TEST_F(Serve, ClientsThatNeverReadTheirAnswersHoldNoWorkerAndDoNotDelayTheEnd) {
   ASSERT_EQ(std::system((quote(COMPACTOR_GEN_LINE) + " 1000000 " + quote(s.dir().string())).c_str()), 0);
   fs::rename(s / "service.txt", s / "svc.txt");
   ASSERT_TRUE(start()) << err();
   std::vector<std::unique_ptr<Connection>> stuck;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 40; ++i) {
     stuck.push_back(std::make_unique<Connection>(port_, "127.0.0.1", 1024));
     stuck.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
   }
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(get(port_, "/state").status, 200);
+  std::this_thread::sleep_for(1s);
+  for (int round = 0; round < 3; ++round) {
+    const auto asked = Clock::now();
+    EXPECT_EQ(get(port_, "/state").status, 200);
+    EXPECT_LT(Clock::now() - asked, 1s);
+  }
   const auto asked = Clock::now();
   EXPECT_EQ(end_with(SIGINT), 0) << err();
   EXPECT_LT(Clock::now() - asked, 2s);
