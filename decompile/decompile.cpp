@@ -128,164 +128,197 @@ std::vector<CurveRow> curves(const Path& path) {
 
 // ---------------------------------------------------------------- block pass
 
-// Which speed reduction points the block pass placed itself. The pass is
-// run again over the track as the compiler left it; a point that the final
-// track holds with the pass's own value (180, nothing else) counts as free
-// when the pass asks, so the pass takes it; every other point (another
-// value, a point without value, one the pass never reaches) is the author's.
+// Which speed reduction points the block pass placed itself. A point that the
+// final track holds with the pass's own value (180, nothing else) may be the
+// pass's or the author's (an author's point above 180 that the pass capped
+// reads the same); every other point is the author's. The pass is run again
+// over the final track with a set of those points taken as the author's:
+// when the pass asks whether the cell of such a point is free, it is (the
+// pass places the point there) unless the set holds the point. A run fails
+// where the pass would place a point in a cell the final track holds none in.
+// The place of one point decides where the pass looks next, along a slow
+// slowdown and in the windows of the slowdowns after it, so a wrong guess may
+// show only much further on. The set starts empty and grows by one of the
+// points the failed run gave the pass, the latest first, as long as the run
+// then gets further; the first set whose run goes through tells the pass's
+// points. Points the pass never asks about are the author's whatever the set.
 class PassReplay {
  public:
-  explicit PassReplay(const TrackCells& t) : t_(t), last_(static_cast<int>(t.size()) - 1), state_(t.size(), kFixed) {
+  explicit PassReplay(const TrackCells& t) : t_(t), last_(static_cast<int>(t.size()) - 1), open_(t.size()) {
     for (size_t c = 0; c < t.size(); ++c) {
       const TrackCell& cell = t[c];
-      if (cell.kind == kReductionPoint && cell.paramA == 180 && cell.paramB == 0 && cell.paramC == 0 &&
-          cell.paramD == 0 && cell.signalTime == 0) {
-        state_[c] = kOpen;
-      } else if (cell.kind == kReductionPoint || cell.kind == kReductionPointNoValue) {
-        state_[c] = kAuthor;
-      }
+      open_[c] = cell.kind == kReductionPoint && cell.paramA == 180 && cell.paramB == 0 && cell.paramC == 0 &&
+                 cell.paramD == 0 && cell.signalTime == 0;
     }
   }
 
-  // True for the cells whose point the pass placed.
-  std::vector<bool> run() {
-    for (int i = 1; i <= last_ - 2; ++i) {
-      const uint8_t kind = t_[static_cast<size_t>(i)].kind;
-      if (state_[static_cast<size_t>(i)] != kFixed) continue;
-      if (kind == kSlowdownWarning) {
-        signals_near_warning(i);
-      } else if (kind == kSlowdownStart) {
-        windows_before_start(i);
-        const int end = t_[static_cast<size_t>(i)].paramA < 110 ? points_along(i) : end_after(i);
-        point_before_next_signal(end);
-      }
-    }
-    std::vector<bool> marked(t_.size());
-    for (size_t c = 0; c < t_.size(); ++c) marked[c] = state_[c] == kMarked;
-    return marked;
+  // True for the cells whose point the pass placed. Should no set go
+  // through (within the runs allowed), the run that got furthest.
+  std::vector<bool> run() const {
+    std::vector<bool> author(t_.size());
+    Outcome best = replay(author);
+    if (best.through) return best.marked;
+    int budget = kRunsAllowed;
+    const Outcome first = best;
+    search(author, first, budget, best);
+    return best.marked;
   }
 
  private:
-  enum State : uint8_t { kFixed, kOpen, kAuthor, kMarked };
-  bool inside(int64_t c) const { return c >= 0 && c <= last_; }
-  bool free(int64_t c) const {
-    if (!inside(c)) return false;
-    const State s = state_[static_cast<size_t>(c)];
-    return s == kOpen || (s == kFixed && is_free(t_[static_cast<size_t>(c)]));
-  }
-  bool has_kind(int64_t c, uint8_t k) const {
-    if (!inside(c)) return false;
-    const State s = state_[static_cast<size_t>(c)];
-    if (s == kOpen) return false;
-    if (s == kMarked) return k == kReductionPoint;
-    return t_[static_cast<size_t>(c)].kind == k;
-  }
-  void mark(int64_t c) { set(c, kMarked); }
-  // Every change of a trial is logged, to be taken back after it.
-  void set(int64_t c, State to) {
-    State& at = state_[static_cast<size_t>(c)];
-    if (undo_) undo_->push_back({c, at});
-    at = to;
+  static constexpr int kRunsAllowed = 4000;
+
+  // How far a run got: the cell the pass was treating and how many cells it
+  // had asked about there.
+  using Reach = std::pair<int, int>;
+  struct Outcome {
+    bool through = false;
+    Reach reach{0, 0};
+    std::vector<int64_t> taken;  // the open cells the pass took, in the order taken
+    std::vector<bool> marked;
+  };
+
+  // Grows `author` from the set whose run `failed`; true when a run went
+  // through (it is then in `best`, which otherwise holds the furthest run).
+  bool search(std::vector<bool>& author, const Outcome& failed, int& budget, Outcome& best) const {
+    for (auto it = failed.taken.rbegin(); it != failed.taken.rend(); ++it) {
+      if (budget <= 0) return false;
+      --budget;
+      author[static_cast<size_t>(*it)] = true;
+      Outcome o = replay(author);
+      if (o.through) {
+        best = std::move(o);
+        return true;
+      }
+      if (o.reach > failed.reach) {
+        if (o.reach > best.reach) best = o;
+        if (search(author, o, budget, best)) return true;
+      }
+      author[static_cast<size_t>(*it)] = false;
+    }
+    return false;
   }
 
-  void signals_near_warning(int i) {
-    for (int k = 1; k <= 20; ++k) {
-      const int s = i - k;
-      if (s < 3) break;
-      if (!has_kind(s, kSignal)) continue;
-      if (free(s - 1)) mark(s - 1);
-      else if (free(s - 2)) mark(s - 2);
-    }
-  }
-  void windows_before_start(int i) {
-    static constexpr int kWindows[][2] = {{7, 5}, {13, 11}, {20, 18}};
-    for (const auto& w : kWindows) {
-      if (i <= w[0]) continue;
-      for (int c = i - w[1]; c >= i - w[1] - 2; --c) {
-        if (free(c)) {
-          mark(c);
-          break;
+  // The pass once over the track, the points of `author` being the author's.
+  // It follows the compiler's pass step by step; where the compiler caps a
+  // point or records a fault no cell's kind changes, so neither is done here.
+  class Run {
+   public:
+    Run(const PassReplay& r, const std::vector<bool>& author)
+        : r_(r), author_(author), taken_(r.t_.size()) {}
+
+    Outcome go() {
+      for (int i = 1; i <= r_.last_ - 2 && !failed_; ++i) {
+        const uint8_t kind = r_.t_[static_cast<size_t>(i)].kind;
+        treating_ = i;
+        asked_ = 0;
+        if (kind == kSlowdownWarning) {
+          signals_near_warning(i);
+        } else if (kind == kSlowdownStart) {
+          windows_before_start(i);
+          const int end = r_.t_[static_cast<size_t>(i)].paramA < 110 ? points_along(i) : end_after(i);
+          point_before_next_signal(end);
         }
       }
+      Outcome o;
+      o.through = !failed_;
+      o.reach = reach_;
+      o.taken = std::move(order_);
+      o.marked = std::move(taken_);
+      return o;
     }
-  }
-  // Along a slow slowdown the place of each point decides where the next
-  // ones go, so a point the final track holds with the pass's value is taken
-  // as the pass's only when the points after it then land on such points too.
-  int points_along(int i) {
-    fits_.clear();
-    bool consistent = true;
-    return scan(i, 0, i, consistent, false);
-  }
-  int scan(int i, int n, int k, bool& consistent, bool trial) {
-    for (;;) {
-      ++k;
-      ++n;
-      if (n == 8) {
-        const int64_t options[3][2] = {{k, 0}, {k - 1, 1}, {k + 1, -1}};
-        for (const auto& o : options) {
-          if (!free(o[0])) continue;
-          if (state_[static_cast<size_t>(o[0])] == kFixed) {
-            // Free track: the pass took it, though the final track does not hold its point.
-            if (trial) {
-              consistent = false;
-              return k;
-            }
-            mark(o[0]);
-            n = static_cast<int>(o[1]);
+
+   private:
+    bool inside(int64_t c) const { return c >= 0 && c <= r_.last_; }
+    // Asked by the pass, which places a point wherever the answer is yes.
+    bool free(int64_t c) {
+      if (failed_ || !inside(c)) return false;
+      ++asked_;
+      const size_t at = static_cast<size_t>(c);
+      if (r_.open_[at]) return !taken_[at] && !author_[at];
+      if (is_free(r_.t_[at])) {  // the pass would place a point the final track does not hold
+        failed_ = true;
+        reach_ = {treating_, asked_};
+      }
+      return false;
+    }
+    bool has_kind(int64_t c, uint8_t k) const { return inside(c) && r_.t_[static_cast<size_t>(c)].kind == k; }
+    void mark(int64_t c) {
+      taken_[static_cast<size_t>(c)] = true;
+      order_.push_back(c);
+    }
+
+    void signals_near_warning(int i) {
+      for (int k = 1; k <= 20; ++k) {
+        const int s = i - k;
+        if (s < 3) break;
+        if (!has_kind(s, kSignal)) continue;
+        if (free(s - 1)) mark(s - 1);
+        else if (free(s - 2)) mark(s - 2);
+      }
+    }
+    void windows_before_start(int i) {
+      static constexpr int kWindows[][2] = {{7, 5}, {13, 11}, {20, 18}};
+      for (const auto& w : kWindows) {
+        if (i <= w[0]) continue;
+        for (int c = i - w[1]; c >= i - w[1] - 2; --c) {
+          if (free(c)) {
+            mark(c);
             break;
           }
-          if (!fits(i, o[0], static_cast<int>(o[1]), k)) {
-            // Then it is the author's: taken as not free from here on.
-            set(o[0], kAuthor);
-            continue;
-          }
-          mark(o[0]);
-          n = static_cast<int>(o[1]);
-          break;
         }
       }
-      if (has_kind(k, kSlowdownEnd) || k >= last_) return k;
     }
-  }
-  // True when, with the pass's point in `c`, the rest of the scan lands
-  // only on points the final track holds.
-  bool fits(int i, int64_t c, int n, int k) {
-    // The scan's later points lie 7 cells or more beyond this one, so
-    // whether they fit depends on where the scan stands and its count only.
-    const auto key = std::make_pair(k, n);
-    if (const auto it = fits_.find(key); it != fits_.end()) return it->second;
-    std::vector<std::pair<int64_t, State>> log;
-    std::vector<std::pair<int64_t, State>>* outer = undo_;
-    undo_ = &log;
-    mark(c);
-    bool consistent = true;
-    if (!has_kind(k, kSlowdownEnd) && k < last_) scan(i, n, k, consistent, true);
-    for (auto it = log.rbegin(); it != log.rend(); ++it) state_[static_cast<size_t>(it->first)] = it->second;
-    undo_ = outer;
-    fits_[key] = consistent;
-    return consistent;
-  }
-  int end_after(int i) const {
-    int k = i + 1;
-    while (k < last_ && !has_kind(k, kSlowdownEnd)) ++k;
-    return k;
-  }
-  void point_before_next_signal(int end) {
-    for (int q = end; q <= end + 12 && q <= last_; ++q) {
-      if (!has_kind(q, kSignal)) continue;
-      if (q - 1 <= 0) return;
-      if (free(q - 1)) mark(q - 1);
-      else if (free(q - 2)) mark(q - 2);
-      return;
+    int points_along(int i) {
+      int n = 0;
+      int k = i;
+      for (;;) {
+        ++k;
+        ++n;
+        if (n == 8) {
+          if (free(k)) {
+            mark(k);
+            n = 0;
+          } else if (free(k - 1)) {
+            mark(k - 1);
+            n = 1;
+          } else if (free(k + 1)) {
+            mark(k + 1);
+            n = -1;
+          }
+        }
+        if (has_kind(k, kSlowdownEnd) || k >= r_.last_) return k;
+      }
     }
-  }
+    int end_after(int i) const {
+      int k = i + 1;
+      while (k < r_.last_ && !has_kind(k, kSlowdownEnd)) ++k;
+      return k;
+    }
+    void point_before_next_signal(int end) {
+      for (int q = end; q <= end + 12 && q <= r_.last_; ++q) {
+        if (!has_kind(q, kSignal)) continue;
+        if (q - 1 <= 0) return;
+        if (free(q - 1)) mark(q - 1);
+        else if (free(q - 2)) mark(q - 2);
+        return;
+      }
+    }
+
+    const PassReplay& r_;
+    const std::vector<bool>& author_;
+    std::vector<bool> taken_;
+    std::vector<int64_t> order_;
+    bool failed_ = false;
+    Reach reach_{0, 0};
+    int treating_ = 0;
+    int asked_ = 0;
+  };
+
+  Outcome replay(const std::vector<bool>& author) const { return Run(*this, author).go(); }
 
   const TrackCells& t_;
   int last_;
-  std::vector<State> state_;
-  std::map<std::pair<int, int>, bool> fits_;  // (cell, count) -> the rest of the scan fits
-  std::vector<std::pair<int64_t, State>>* undo_ = nullptr;  // the changes of the trial under way
+  std::vector<bool> open_;  // a point with the pass's value: the pass's or the author's
 };
 
 // ---------------------------------------------------------------- signals

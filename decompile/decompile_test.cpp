@@ -246,7 +246,7 @@ TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
 
 // Seeds beyond the range above that once gave other bytes.
 TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
-  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u}) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u, 974006u}) {
     bool clean_sources = false;
     int32_t j = 0;
     EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
@@ -331,6 +331,11 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
       {"signals out of order", head,
        svc + "segnale, 2000, 1, 4, 1, 1, 0, 2, 2, 1, 1, 0\r\nsegnale, 1900, 0, 4, 1, 1, 0, 1, 2, 1, 1, 0\r\n",
        "-- out of position order: the approach codes of the later row win"},
+      {"an author's 180 point where a slow slowdown's scan looks, the pass's beside it; "
+       "the next slowdown's window shows which is which",
+       head, svc + "rallentamento, 3150, 60, 1450, 0, 0, 0\r\nrallentamento, 4500, 70, 600, 0, 0, 0\r\n"
+       "abbattimento, 3600, 180\r\n",
+       "abbattimento,  3600,  180"},
       {"a slowdown shorter than a cell whose one cell a station point takes", head,
        svc + "rallentamento, 1779, 70, 39, 0, 0, 0\r\nstazione, 1700, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, 16, "
        "13, 0, NOME\r\n",
