@@ -158,9 +158,36 @@ class PassReplay {
     std::vector<bool> author(t_.size());
     Outcome best = replay(author);
     if (best.through) return best.marked;
-    int budget = kRunsAllowed;
-    const Outcome first = best;
-    search(author, first, budget, best);
+    // Depth first: each failed run with the next of the points it gave the
+    // pass to try as the author's (the latest first), and the point whose
+    // trial led to it, given back to the pass when none of its own helps.
+    struct Step {
+      Outcome failed;
+      size_t tried = 0;
+      int64_t trial = -1;
+    };
+    std::vector<Step> steps;
+    steps.push_back({best, 0, -1});
+    for (int runs = 0; !steps.empty() && runs < kRunsAllowed;) {
+      Step& step = steps.back();
+      const std::vector<int64_t>& taken = step.failed.taken;
+      if (step.tried == taken.size()) {
+        if (step.trial >= 0) author[static_cast<size_t>(step.trial)] = false;
+        steps.pop_back();
+        continue;
+      }
+      const int64_t c = taken[taken.size() - 1 - step.tried++];
+      author[static_cast<size_t>(c)] = true;
+      ++runs;
+      Outcome o = replay(author);
+      if (o.through) return o.marked;
+      if (o.reach > step.failed.reach) {
+        if (o.reach > best.reach) best = o;
+        steps.push_back({std::move(o), 0, c});
+        continue;
+      }
+      author[static_cast<size_t>(c)] = false;
+    }
     return best.marked;
   }
 
@@ -176,27 +203,6 @@ class PassReplay {
     std::vector<int64_t> taken;  // the open cells the pass took, in the order taken
     std::vector<bool> marked;
   };
-
-  // Grows `author` from the set whose run `failed`; true when a run went
-  // through (it is then in `best`, which otherwise holds the furthest run).
-  bool search(std::vector<bool>& author, const Outcome& failed, int& budget, Outcome& best) const {
-    for (auto it = failed.taken.rbegin(); it != failed.taken.rend(); ++it) {
-      if (budget <= 0) return false;
-      --budget;
-      author[static_cast<size_t>(*it)] = true;
-      Outcome o = replay(author);
-      if (o.through) {
-        best = std::move(o);
-        return true;
-      }
-      if (o.reach > failed.reach) {
-        if (o.reach > best.reach) best = o;
-        if (search(author, o, budget, best)) return true;
-      }
-      author[static_cast<size_t>(*it)] = false;
-    }
-    return false;
-  }
 
   // The pass once over the track, the points of `author` being the author's.
   // It follows the compiler's pass step by step; where the compiler caps a
