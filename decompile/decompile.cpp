@@ -1049,8 +1049,13 @@ class Decompiler {
           paired[static_cast<size_t>(c)] = true;
         }
       }
-      // No end left: a station point took it.
-      for (int64_t c = s + 1; c <= last_ && e == s; ++c) {
+      // No end left: it ended in its start's cell (shorter than a cell) or
+      // a station point took it. Only the point keeps values B and C of the
+      // start; with neither, a point taking the end reads as a clean point,
+      // so the start's own cell gives the same bytes and leaves the points
+      // to the rows that need them.
+      const bool keeps_values = start.paramB != 0 || start.paramC != 0;
+      for (int64_t c = s + 1; keeps_values && c <= last_ && e == s; ++c) {
         if (station_at(c) && !used_points_.count(c) && leftovers(c, start.paramB, start.paramC)) {
           e = c;
           used_points_.insert(c);
@@ -1131,8 +1136,10 @@ class Decompiler {
       for (int64_t c : {p.s, p.e}) {
         if (cell(c).kind == kStationPoint) f.under.insert(station_at(c));
       }
+      // A start in cell 30 or before stands at 1500 m or less: no warning,
+      // and so no approach cells either.
       const int64_t a = p.s - 24;
-      if (a >= 0) {
+      if (a >= 0 && p.s >= 31) {
         const TrackCell& w = cell(a);
         if (w.kind == kSlowdownWarning && w.paramA == p.v && w.paramB == p.b) {
           f.warned = true;
