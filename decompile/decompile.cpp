@@ -132,16 +132,17 @@ std::vector<CurveRow> curves(const Path& path) {
 // final track holds with the pass's own value (180, nothing else) may be the
 // pass's or the author's (an author's point above 180 that the pass capped
 // reads the same); every other point is the author's. The pass is run again
-// over the final track with a set of those points taken as the author's:
-// when the pass asks whether the cell of such a point is free, it is (the
-// pass places the point there) unless the set holds the point. A run fails
-// where the pass would place a point in a cell the final track holds none in.
-// The place of one point decides where the pass looks next, along a slow
-// slowdown and in the windows of the slowdowns after it, so a wrong guess may
-// show only much further on. The set starts empty and grows by one of the
-// points the failed run gave the pass, the latest first, as long as the run
-// then gets further; the first set whose run goes through tells the pass's
-// points. Points the pass never asks about are the author's whatever the set.
+// over the final track; the first time it asks whether the cell of such a
+// point is free, the answer is a choice: yes (the pass places the point
+// there) or no (the author's point stands there). A run fails where the pass
+// would place a point in a cell the final track holds none in. The place of
+// one point decides where the pass looks next, along a slow slowdown and in
+// the windows of the slowdowns after it, so a wrong choice may show only much
+// further on, and three points of the author side by side leave the pass no
+// room at all. The choices are searched depth first in the order the pass
+// makes them, yes first: on a failure the latest choice not yet turned is
+// turned and the pass runs again. The first run that goes through tells the
+// pass's points; points the pass never asks about are the author's.
 class PassReplay {
  public:
   explicit PassReplay(const TrackCells& t) : t_(t), last_(static_cast<int>(t.size()) - 1), open_(t.size()) {
@@ -152,65 +153,50 @@ class PassReplay {
     }
   }
 
-  // True for the cells whose point the pass placed. Should no set go
-  // through (within the runs allowed), the run that got furthest.
+  // True for the cells whose point the pass placed. Should no run go
+  // through within the work allowed, the run that got furthest.
   std::vector<bool> run() const {
-    std::vector<bool> author(t_.size());
-    Outcome best = replay(author);
-    if (best.through) return best.marked;
-    // Depth first: each failed run with the next of the points it gave the
-    // pass to try as the author's (the latest first), and the point whose
-    // trial led to it, given back to the pass when none of its own helps.
-    struct Step {
-      Outcome failed;
-      size_t tried = 0;
-      int64_t trial = -1;
-    };
-    std::vector<Step> steps;
-    steps.push_back({best, 0, -1});
-    for (int runs = 0; !steps.empty() && runs < kRunsAllowed;) {
-      Step& step = steps.back();
-      const std::vector<int64_t>& taken = step.failed.taken;
-      if (step.tried == taken.size()) {
-        if (step.trial >= 0) author[static_cast<size_t>(step.trial)] = false;
-        steps.pop_back();
-        continue;
-      }
-      const int64_t c = taken[taken.size() - 1 - step.tried++];
-      author[static_cast<size_t>(c)] = true;
-      ++runs;
-      Outcome o = replay(author);
+    std::vector<Choice> choices;
+    Outcome best;
+    const int64_t runs_allowed = std::max<int64_t>(64, kCellsAllowed / (int64_t{last_} + 2));
+    for (int64_t runs = 0; runs < runs_allowed; ++runs) {
+      Outcome o = Run(*this, choices).go();
       if (o.through) return o.marked;
-      if (o.reach > step.failed.reach) {
-        if (o.reach > best.reach) best = o;
-        steps.push_back({std::move(o), 0, c});
-        continue;
-      }
-      author[static_cast<size_t>(c)] = false;
+      if (runs == 0 || o.reach > best.reach) best = o;
+      choices.resize(o.choices);  // those after the failure were not made
+      while (!choices.empty() && choices.back().turned) choices.pop_back();
+      if (choices.empty()) break;
+      choices.back() = {true, true};
     }
     return best.marked;
   }
 
  private:
-  static constexpr int kRunsAllowed = 4000;
+  // The work of all runs together, in cells passed over: a fraction of a
+  // second; a track needing more gets the run that got furthest.
+  static constexpr int64_t kCellsAllowed = 40'000'000;
 
+  struct Choice {
+    bool author = false;  // no: the author's point stands in the cell
+    bool turned = false;  // the other answer is the one tried now
+  };
   // How far a run got: the cell the pass was treating and how many cells it
   // had asked about there.
   using Reach = std::pair<int, int>;
   struct Outcome {
     bool through = false;
     Reach reach{0, 0};
-    std::vector<int64_t> taken;  // the open cells the pass took, in the order taken
+    size_t choices = 0;  // the choices made before it went through or failed
     std::vector<bool> marked;
   };
 
-  // The pass once over the track, the points of `author` being the author's.
-  // It follows the compiler's pass step by step; where the compiler caps a
-  // point or records a fault no cell's kind changes, so neither is done here.
+  // The pass once over the track, following the compiler's pass step by step;
+  // where the compiler caps a point or records a fault no cell's kind
+  // changes, so neither is done here. Choices beyond those given are yes.
   class Run {
    public:
-    Run(const PassReplay& r, const std::vector<bool>& author)
-        : r_(r), author_(author), taken_(r.t_.size()) {}
+    Run(const PassReplay& r, std::vector<Choice>& choices)
+        : r_(r), choices_(choices), taken_(r.t_.size()), author_(r.t_.size()) {}
 
     Outcome go() {
       for (int i = 1; i <= r_.last_ - 2 && !failed_; ++i) {
@@ -228,7 +214,7 @@ class PassReplay {
       Outcome o;
       o.through = !failed_;
       o.reach = reach_;
-      o.taken = std::move(order_);
+      o.choices = made_;
       o.marked = std::move(taken_);
       return o;
     }
@@ -240,7 +226,12 @@ class PassReplay {
       if (failed_ || !inside(c)) return false;
       ++asked_;
       const size_t at = static_cast<size_t>(c);
-      if (r_.open_[at]) return !taken_[at] && !author_[at];
+      if (r_.open_[at]) {
+        if (taken_[at] || author_[at]) return false;
+        if (made_ == choices_.size()) choices_.push_back({});
+        author_[at] = choices_[made_++].author;
+        return !author_[at];
+      }
       if (is_free(r_.t_[at])) {  // the pass would place a point the final track does not hold
         failed_ = true;
         reach_ = {treating_, asked_};
@@ -248,10 +239,7 @@ class PassReplay {
       return false;
     }
     bool has_kind(int64_t c, uint8_t k) const { return inside(c) && r_.t_[static_cast<size_t>(c)].kind == k; }
-    void mark(int64_t c) {
-      taken_[static_cast<size_t>(c)] = true;
-      order_.push_back(c);
-    }
+    void mark(int64_t c) { taken_[static_cast<size_t>(c)] = true; }
 
     void signals_near_warning(int i) {
       for (int k = 1; k <= 20; ++k) {
@@ -311,16 +299,15 @@ class PassReplay {
     }
 
     const PassReplay& r_;
-    const std::vector<bool>& author_;
-    std::vector<bool> taken_;
-    std::vector<int64_t> order_;
+    std::vector<Choice>& choices_;
+    size_t made_ = 0;
+    std::vector<bool> taken_;   // the pass placed its point here
+    std::vector<bool> author_;  // asked, and the author's point stands here
     bool failed_ = false;
     Reach reach_{0, 0};
     int treating_ = 0;
     int asked_ = 0;
   };
-
-  Outcome replay(const std::vector<bool>& author) const { return Run(*this, author).go(); }
 
   const TrackCells& t_;
   int last_;

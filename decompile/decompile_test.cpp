@@ -337,6 +337,11 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
        head, svc + "rallentamento, 3150, 60, 1450, 0, 0, 0\r\nrallentamento, 4500, 70, 600, 0, 0, 0\r\n"
        "abbattimento, 3600, 180\r\n",
        "abbattimento,  3600,  180"},
+      {"three author's 180 points side by side where a slow slowdown's scan looks: the pass finds no room and places "
+       "no more points along it",
+       head, svc + "rallentamento, 3150, 60, 1450, 0, 0, 0\r\nabbattimento, 3550, 180\r\nabbattimento, 3600, 180\r\n"
+       "abbattimento, 3650, 180\r\n",
+       "abbattimento,  3650,  180"},
       {"a slowdown from 1500 m down has no warning: the clean station point 24 cells before its start keeps the "
        "board it took",
        "[generale]\r\nlunghezza percorso, 3000\r\n[indicazioni]\r\ncartello_indicatore, 150, NOME\r\n",
