@@ -147,164 +147,190 @@ std::vector<CurveRow> curves(const Path& path) {
 
 // ---------------------------------------------------------------- block pass
 
-// Which speed reduction points the block pass placed itself. The pass is
-// run again over the track as the compiler left it; a point that the final
-// track holds with the pass's own value (180, nothing else) counts as free
-// when the pass asks, so the pass takes it; every other point (another
-// value, a point without value, one the pass never reaches) is the author's.
+// Which speed reduction points the block pass placed itself. A point that the
+// final track holds with the pass's own value (180, nothing else) may be the
+// pass's or the author's (an author's point above 180 that the pass capped
+// reads the same); every other point is the author's. The pass is run again
+// over the final track; the first time it asks whether the cell of such a
+// point is free, the answer is a choice: yes (the pass places the point
+// there) or no (the author's point stands there). A run fails where the pass
+// would place a point in a cell the final track holds none in. The place of
+// one point decides where the pass looks next, along a slow slowdown and in
+// the windows of the slowdowns after it, so a wrong choice may show only much
+// further on, and three points of the author side by side leave the pass no
+// room at all. The choices are searched depth first in the order the pass
+// makes them, yes first: on a failure the latest choice not yet turned is
+// turned and the pass runs again. The first run that goes through tells the
+// pass's points; points the pass never asks about are the author's.
 class PassReplay {
  public:
-  explicit PassReplay(const TrackCells& t) : t_(t), last_(static_cast<int>(t.size()) - 1), state_(t.size(), kFixed) {
+  explicit PassReplay(const TrackCells& t) : t_(t), last_(static_cast<int>(t.size()) - 1), open_(t.size()) {
     for (size_t c = 0; c < t.size(); ++c) {
       const TrackCell& cell = t[c];
-      if (cell.kind == kReductionPoint && cell.paramA == 180 && cell.paramB == 0 && cell.paramC == 0 &&
-          cell.paramD == 0 && cell.signalTime == 0) {
-        state_[c] = kOpen;
-      } else if (cell.kind == kReductionPoint || cell.kind == kReductionPointNoValue) {
-        state_[c] = kAuthor;
-      }
+      open_[c] = cell.kind == kReductionPoint && cell.paramA == 180 && cell.paramB == 0 && cell.paramC == 0 &&
+                 cell.paramD == 0 && cell.signalTime == 0;
     }
   }
 
-  // True for the cells whose point the pass placed.
-  std::vector<bool> run() {
-    for (int i = 1; i <= last_ - 2; ++i) {
-      const uint8_t kind = t_[static_cast<size_t>(i)].kind;
-      if (state_[static_cast<size_t>(i)] != kFixed) continue;
-      if (kind == kSlowdownWarning) {
-        signals_near_warning(i);
-      } else if (kind == kSlowdownStart) {
-        windows_before_start(i);
-        const int end = t_[static_cast<size_t>(i)].paramA < 110 ? points_along(i) : end_after(i);
-        point_before_next_signal(end);
-      }
+  // True for the cells whose point the pass placed. Should no run go
+  // through within the work allowed, the run that got furthest.
+  std::vector<bool> run() const {
+    std::vector<Choice> choices;
+    Outcome best;
+    const int64_t runs_allowed = std::max<int64_t>(64, kCellsAllowed / (int64_t{last_} + 2));
+    for (int64_t runs = 0; runs < runs_allowed; ++runs) {
+      Outcome o = Run(*this, choices).go();
+      if (o.through) return o.marked;
+      if (runs == 0 || o.reach > best.reach) best = o;
+      choices.resize(o.choices);  // those after the failure were not made
+      while (!choices.empty() && choices.back().turned) choices.pop_back();
+      if (choices.empty()) break;
+      choices.back() = {true, true};
     }
-    std::vector<bool> marked(t_.size());
-    for (size_t c = 0; c < t_.size(); ++c) marked[c] = state_[c] == kMarked;
-    return marked;
+    return best.marked;
   }
 
  private:
-  enum State : uint8_t { kFixed, kOpen, kAuthor, kMarked };
-  bool inside(int64_t c) const { return c >= 0 && c <= last_; }
-  bool free(int64_t c) const {
-    if (!inside(c)) return false;
-    const State s = state_[static_cast<size_t>(c)];
-    return s == kOpen || (s == kFixed && is_free(t_[static_cast<size_t>(c)]));
-  }
-  bool has_kind(int64_t c, uint8_t k) const {
-    if (!inside(c)) return false;
-    const State s = state_[static_cast<size_t>(c)];
-    if (s == kOpen) return false;
-    if (s == kMarked) return k == kReductionPoint;
-    return t_[static_cast<size_t>(c)].kind == k;
-  }
-  void mark(int64_t c) { set(c, kMarked); }
-  // Every change of a trial is logged, to be taken back after it.
-  void set(int64_t c, State to) {
-    State& at = state_[static_cast<size_t>(c)];
-    if (undo_) undo_->push_back({c, at});
-    at = to;
-  }
+  // The work of all runs together, in cells passed over: a fraction of a
+  // second; a track needing more gets the run that got furthest.
+  static constexpr int64_t kCellsAllowed = 40'000'000;
 
-  void signals_near_warning(int i) {
-    for (int k = 1; k <= 20; ++k) {
-      const int s = i - k;
-      if (s < 3) break;
-      if (!has_kind(s, kSignal)) continue;
-      if (free(s - 1)) mark(s - 1);
-      else if (free(s - 2)) mark(s - 2);
-    }
-  }
-  void windows_before_start(int i) {
-    static constexpr int kWindows[][2] = {{7, 5}, {13, 11}, {20, 18}};
-    for (const auto& w : kWindows) {
-      if (i <= w[0]) continue;
-      for (int c = i - w[1]; c >= i - w[1] - 2; --c) {
-        if (free(c)) {
-          mark(c);
-          break;
+  struct Choice {
+    bool author = false;  // no: the author's point stands in the cell
+    bool turned = false;  // the other answer is the one tried now
+  };
+  // How far a run got: the cell the pass was treating and how many cells it
+  // had asked about there.
+  using Reach = std::pair<int, int>;
+  struct Outcome {
+    bool through = false;
+    Reach reach{0, 0};
+    size_t choices = 0;  // the choices made before it went through or failed
+    std::vector<bool> marked;
+  };
+
+  // The pass once over the track, following the compiler's pass step by step;
+  // where the compiler caps a point or records a fault no cell's kind
+  // changes, so neither is done here. Choices beyond those given are yes.
+  class Run {
+   public:
+    Run(const PassReplay& r, std::vector<Choice>& choices)
+        : r_(r), choices_(choices), taken_(r.t_.size()), author_(r.t_.size()) {}
+
+    Outcome go() {
+      for (int i = 1; i <= r_.last_ - 2 && !failed_; ++i) {
+        const uint8_t kind = r_.t_[static_cast<size_t>(i)].kind;
+        treating_ = i;
+        asked_ = 0;
+        if (kind == kSlowdownWarning) {
+          signals_near_warning(i);
+        } else if (kind == kSlowdownStart) {
+          windows_before_start(i);
+          const int end = r_.t_[static_cast<size_t>(i)].paramA < 110 ? points_along(i) : end_after(i);
+          point_before_next_signal(end);
         }
       }
+      Outcome o;
+      o.through = !failed_;
+      o.reach = reach_;
+      o.choices = made_;
+      o.marked = std::move(taken_);
+      return o;
     }
-  }
-  // Along a slow slowdown the place of each point decides where the next
-  // ones go, so a point the final track holds with the pass's value is taken
-  // as the pass's only when the points after it then land on such points too.
-  int points_along(int i) {
-    fits_.clear();
-    bool consistent = true;
-    return scan(i, 0, i, consistent, false);
-  }
-  int scan(int i, int n, int k, bool& consistent, bool trial) {
-    for (;;) {
-      ++k;
-      ++n;
-      if (n == 8) {
-        const int64_t options[3][2] = {{k, 0}, {k - 1, 1}, {k + 1, -1}};
-        for (const auto& o : options) {
-          if (!free(o[0])) continue;
-          if (state_[static_cast<size_t>(o[0])] == kFixed) {
-            // Free track: the pass took it, though the final track does not hold its point.
-            if (trial) {
-              consistent = false;
-              return k;
-            }
-            mark(o[0]);
-            n = static_cast<int>(o[1]);
+
+   private:
+    bool inside(int64_t c) const { return c >= 0 && c <= r_.last_; }
+    // Asked by the pass, which places a point wherever the answer is yes.
+    bool free(int64_t c) {
+      if (failed_ || !inside(c)) return false;
+      ++asked_;
+      const size_t at = static_cast<size_t>(c);
+      if (r_.open_[at]) {
+        if (taken_[at] || author_[at]) return false;
+        if (made_ == choices_.size()) choices_.push_back({});
+        author_[at] = choices_[made_++].author;
+        return !author_[at];
+      }
+      if (is_free(r_.t_[at])) {  // the pass would place a point the final track does not hold
+        failed_ = true;
+        reach_ = {treating_, asked_};
+      }
+      return false;
+    }
+    bool has_kind(int64_t c, uint8_t k) const { return inside(c) && r_.t_[static_cast<size_t>(c)].kind == k; }
+    void mark(int64_t c) { taken_[static_cast<size_t>(c)] = true; }
+
+    void signals_near_warning(int i) {
+      for (int k = 1; k <= 20; ++k) {
+        const int s = i - k;
+        if (s < 3) break;
+        if (!has_kind(s, kSignal)) continue;
+        if (free(s - 1)) mark(s - 1);
+        else if (free(s - 2)) mark(s - 2);
+      }
+    }
+    void windows_before_start(int i) {
+      static constexpr int kWindows[][2] = {{7, 5}, {13, 11}, {20, 18}};
+      for (const auto& w : kWindows) {
+        if (i <= w[0]) continue;
+        for (int c = i - w[1]; c >= i - w[1] - 2; --c) {
+          if (free(c)) {
+            mark(c);
             break;
           }
-          if (!fits(i, o[0], static_cast<int>(o[1]), k)) {
-            // Then it is the author's: taken as not free from here on.
-            set(o[0], kAuthor);
-            continue;
-          }
-          mark(o[0]);
-          n = static_cast<int>(o[1]);
-          break;
         }
       }
-      if (has_kind(k, kSlowdownEnd) || k >= last_) return k;
     }
-  }
-  // True when, with the pass's point in `c`, the rest of the scan lands
-  // only on points the final track holds.
-  bool fits(int i, int64_t c, int n, int k) {
-    // The scan's later points lie 7 cells or more beyond this one, so
-    // whether they fit depends on where the scan stands and its count only.
-    const auto key = std::make_pair(k, n);
-    if (const auto it = fits_.find(key); it != fits_.end()) return it->second;
-    std::vector<std::pair<int64_t, State>> log;
-    std::vector<std::pair<int64_t, State>>* outer = undo_;
-    undo_ = &log;
-    mark(c);
-    bool consistent = true;
-    if (!has_kind(k, kSlowdownEnd) && k < last_) scan(i, n, k, consistent, true);
-    for (auto it = log.rbegin(); it != log.rend(); ++it) state_[static_cast<size_t>(it->first)] = it->second;
-    undo_ = outer;
-    fits_[key] = consistent;
-    return consistent;
-  }
-  int end_after(int i) const {
-    int k = i + 1;
-    while (k < last_ && !has_kind(k, kSlowdownEnd)) ++k;
-    return k;
-  }
-  void point_before_next_signal(int end) {
-    for (int q = end; q <= end + 12 && q <= last_; ++q) {
-      if (!has_kind(q, kSignal)) continue;
-      if (q - 1 <= 0) return;
-      if (free(q - 1)) mark(q - 1);
-      else if (free(q - 2)) mark(q - 2);
-      return;
+    int points_along(int i) {
+      int n = 0;
+      int k = i;
+      for (;;) {
+        ++k;
+        ++n;
+        if (n == 8) {
+          if (free(k)) {
+            mark(k);
+            n = 0;
+          } else if (free(k - 1)) {
+            mark(k - 1);
+            n = 1;
+          } else if (free(k + 1)) {
+            mark(k + 1);
+            n = -1;
+          }
+        }
+        if (has_kind(k, kSlowdownEnd) || k >= r_.last_) return k;
+      }
     }
-  }
+    int end_after(int i) const {
+      int k = i + 1;
+      while (k < r_.last_ && !has_kind(k, kSlowdownEnd)) ++k;
+      return k;
+    }
+    void point_before_next_signal(int end) {
+      for (int q = end; q <= end + 12 && q <= r_.last_; ++q) {
+        if (!has_kind(q, kSignal)) continue;
+        if (q - 1 <= 0) return;
+        if (free(q - 1)) mark(q - 1);
+        else if (free(q - 2)) mark(q - 2);
+        return;
+      }
+    }
+
+    const PassReplay& r_;
+    std::vector<Choice>& choices_;
+    size_t made_ = 0;
+    std::vector<bool> taken_;   // the pass placed its point here
+    std::vector<bool> author_;  // asked, and the author's point stands here
+    bool failed_ = false;
+    Reach reach_{0, 0};
+    int treating_ = 0;
+    int asked_ = 0;
+  };
 
   const TrackCells& t_;
   int last_;
-  std::vector<State> state_;
-  std::map<std::pair<int, int>, bool> fits_;  // (cell, count) -> the rest of the scan fits
-  std::vector<std::pair<int64_t, State>>* undo_ = nullptr;  // the changes of the trial under way
+  std::vector<bool> open_;  // a point with the pass's value: the pass's or the author's
 };
 
 // ---------------------------------------------------------------- signals
@@ -1027,8 +1053,13 @@ class Decompiler {
           paired[static_cast<size_t>(c)] = true;
         }
       }
-      // No end left: a station point took it.
-      for (int64_t c = s + 1; c <= last_ && e == s; ++c) {
+      // No end left: it ended in its start's cell (shorter than a cell) or
+      // a station point took it. Only the point keeps values B and C of the
+      // start; with neither, a point taking the end reads as a clean point,
+      // so the start's own cell gives the same bytes and leaves the points
+      // to the rows that need them.
+      const bool keeps_values = start.paramB != 0 || start.paramC != 0;
+      for (int64_t c = s + 1; keeps_values && c <= last_ && e == s; ++c) {
         if (station_at(c) && !used_points_.count(c) && leftovers(c, start.paramB, start.paramC)) {
           e = c;
           used_points_.insert(c);
@@ -1109,8 +1140,10 @@ class Decompiler {
       for (int64_t c : {p.s, p.e}) {
         if (cell(c).kind == kStationPoint) f.under.insert(station_at(c));
       }
+      // A start in cell 30 or before stands at 1500 m or less: no warning,
+      // and so no approach cells either.
       const int64_t a = p.s - 24;
-      if (a >= 0) {
+      if (a >= 0 && p.s >= 31) {
         const TrackCell& w = cell(a);
         if (w.kind == kSlowdownWarning && w.paramA == p.v && w.paramB == p.b) {
           f.warned = true;

@@ -246,7 +246,8 @@ TEST(DecompileRoundTrip, GeneratedScenariosCompileBackToTheSameBytes) {
 
 // Seeds beyond the range above that once gave other bytes.
 TEST(DecompileRoundTrip, GeneratedSeedsThatOnceFailed) {
-  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u}) {
+  for (const uint32_t seed : {84273u, 110624u, 175637u, 281818u, 320641u, 650113u, 725199u, 974006u, 1167260u,
+                              1169949u, 1468885u, 2091789u}) {
     bool clean_sources = false;
     int32_t j = 0;
     EXPECT_EQ(generated_round_trip(seed, clean_sources, j), "");
@@ -331,6 +332,27 @@ TEST(DecompileRoundTrip, RowsTheBytesNeed) {
       {"signals out of order", head,
        svc + "segnale, 2000, 1, 4, 1, 1, 0, 2, 2, 1, 1, 0\r\nsegnale, 1900, 0, 4, 1, 1, 0, 1, 2, 1, 1, 0\r\n",
        "-- out of position order: the approach codes of the later row win"},
+      {"an author's 180 point where a slow slowdown's scan looks, the pass's beside it; "
+       "the next slowdown's window shows which is which",
+       head, svc + "rallentamento, 3150, 60, 1450, 0, 0, 0\r\nrallentamento, 4500, 70, 600, 0, 0, 0\r\n"
+       "abbattimento, 3600, 180\r\n",
+       "abbattimento,  3600,  180"},
+      {"three author's 180 points side by side where a slow slowdown's scan looks: the pass finds no room and places "
+       "no more points along it",
+       head, svc + "rallentamento, 3150, 60, 1450, 0, 0, 0\r\nabbattimento, 3550, 180\r\nabbattimento, 3600, 180\r\n"
+       "abbattimento, 3650, 180\r\n",
+       "abbattimento,  3650,  180"},
+      {"a slowdown from 1500 m down has no warning: the clean station point 24 cells before its start keeps the "
+       "board it took",
+       "[generale]\r\nlunghezza percorso, 3000\r\n[indicazioni]\r\ncartello_indicatore, 150, NOME\r\n",
+       svc + "rallentamento, 1367, 80, 775, 0, 0, 0\r\nstazione, 100, 6, 800, 0, 0, 0, 2, 5, 1, 1, 0, 3, 1, 13, 33, "
+       "48, NOME\r\n",
+       "-- this board stood where a station point now stands"},
+      {"a slowdown shorter than a cell, no values B and C, a clean station point after it that took a board",
+       "[generale]\r\nlunghezza percorso, 3000\r\n[indicazioni]\r\ncartello_indicatore, 2550, NOME\r\n",
+       svc + "rallentamento, 2000, 70, 20, 0, 0, 0\r\nstazione, 2500, 12, 300, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, 16, 13, "
+       "0, NOME\r\n",
+       "-- this board stood where a station point now stands"},
       {"a slowdown shorter than a cell whose one cell a station point takes", head,
        svc + "rallentamento, 1779, 70, 39, 0, 0, 0\r\nstazione, 1700, 12, 400, 0, 0, 0, 1, 1, 0, 4, 1, 1, 1, 16, "
        "13, 0, NOME\r\n",
