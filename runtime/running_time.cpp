@@ -518,6 +518,24 @@ Result calculate(const Scenario& s, const TrainModel& model, const Options& opti
     } else {
       use_path(line, s);
       if (!line.curves) r.findings.push_back("no path (compiled without one): curves left out");
+      // The legs' runs first, each on its own; then the legs in order, each
+      // departing when the one before allows.
+      std::vector<LegRun> runs(timed.size() - 1);
+      const double every_m = options.samples ? 50.0 : 0.0;
+      const std::function<void(size_t)> run_one = [&](size_t k) {
+        const TimedStation& a = timed[k];
+        const TimedStation& b = timed[k + 1];
+        // By default 2 m where both ends lie on even metres (the grid then
+        // holds every cell boundary and every multiple of 50 m), else 1 m.
+        const double step =
+            options.step_m > 0 ? options.step_m : (a.stop_m % 2 == 0 && b.stop_m % 2 == 0 ? 2.0 : 1.0);
+        runs[k] = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, step, every_m);
+      };
+      if (options.for_each) {
+        options.for_each(runs.size(), run_one);
+      } else {
+        for (size_t k = 0; k < runs.size(); ++k) run_one(k);
+      }
       const double first = timed.front().time_s;
       double earliest_departure = first;
       double scheduled_departure = first;
@@ -535,11 +553,7 @@ Result calculate(const Scenario& s, const TrainModel& model, const Options& opti
         leg.scheduled_arrival_s = b.time_s;
         leg.scheduled_s = b.time_s - scheduled_departure;
         leg.earliest_departure_s = earliest_departure;
-        // By default 2 m where both ends lie on even metres (the grid then
-        // holds every cell boundary and every multiple of 50 m), else 1 m.
-        const double step =
-            options.step_m > 0 ? options.step_m : (a.stop_m % 2 == 0 && b.stop_m % 2 == 0 ? 2.0 : 1.0);
-        LegRun run = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, step);
+        LegRun& run = runs[k - 1];
         for (Sample& smp : run.samples) {
           smp.s += earliest_departure - first;
           r.samples.push_back(smp);
