@@ -292,12 +292,24 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
     int32_t lo = -1, hi = -1;
     double v = 0, v2 = 0;
     double next = 0;  // cap[i + 1]
+    // With whole metres the head and the tail step back by at most 2 m, so
+    // their cells go down by at most one a step: followed, not divided for.
+    int64_t head = x0 + (n - 1) * whole_step, tail = head - behind;
+    int32_t head_cell = whole ? static_cast<int32_t>(head / kCellM) : 0;
+    int32_t tail_cell = whole ? floor_div50(tail) : 0;
+    int64_t head_from = int64_t{head_cell} * kCellM, tail_from = int64_t{tail_cell} * kCellM;
     for (int64_t i = n - 1; i >= 0; --i) {
-      int32_t tail_cell, head_cell;
       if (whole) {
-        const int64_t head = x0 + i * whole_step, tail = head - behind;
-        tail_cell = floor_div50(tail);
-        head_cell = static_cast<int32_t>(head / kCellM);
+        if (head < head_from) {
+          --head_cell;
+          head_from -= kCellM;
+        }
+        if (tail < tail_from) {
+          --tail_cell;
+          tail_from -= kCellM;
+        }
+        head -= whole_step;
+        tail -= whole_step;
       } else {
         const double x = x0 + static_cast<double>(i) * h;
         tail_cell = cell_of(x - length);
