@@ -143,27 +143,6 @@ uint8_t FieldReader::read_u8() {
   return static_cast<uint8_t>(read_number(0, 255, "an unsigned 8-bit value"));
 }
 
-std::optional<int64_t> leading_decimal(std::string_view text) {
-  size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  const size_t first = i;
-  // The magnitude, up to 2^63 for a negative number, 2^63 - 1 otherwise.
-  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-  uint64_t magnitude = 0;
-  bool too_big = false;
-  for (; i < text.size() && is_digit(text[i]); ++i) {
-    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (too_big || magnitude > (limit - digit) / 10) {
-      too_big = true;
-    } else {
-      magnitude = magnitude * 10 + digit;
-    }
-  }
-  if (i == first || too_big) return std::nullopt;
-  return negative ? static_cast<int64_t>(uint64_t{0} - magnitude) : static_cast<int64_t>(magnitude);
-}
-
 std::string_view FieldReader::line_at(size_t line_start) const {
   size_t end = text_.find('\n', line_start);
   if (end == std::string_view::npos) end = text_.size();

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,11 +30,6 @@ struct TextPlace {
   int column = 0;
   size_t line_start = 0;
 };
-
-// The decimal number at the start of `text` (an optional '-', then one or
-// more digits), as std::from_chars reads it in base 10: nothing when no digit
-// comes or the number does not fit int64_t. Several times faster than it.
-std::optional<int64_t> leading_decimal(std::string_view text);
 
 class FieldReader {
  public:

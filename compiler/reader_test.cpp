@@ -1,9 +1,5 @@
 #include "compiler/reader.h"
 
-#include <charconv>
-#include <random>
-#include <string>
-
 #include <gtest/gtest.h>
 
 namespace compactor {
@@ -104,36 +100,6 @@ TEST(FieldReaderTest, KnowsTheLineAndColumnOfEveryField) {
   EXPECT_EQ(r.line_at(r.last_field().line_start), "  segnale,   17230");
   EXPECT_EQ(r.read_i32(), 17230);
   EXPECT_EQ(r.last_field().column, 13);
-}
-
-}  // namespace
-}  // namespace compactor
-
-namespace compactor {
-namespace {
-
-// leading_decimal reads what std::from_chars reads in base 10, at the edges
-// of int64_t and on random texts of digits, signs and other characters.
-TEST(LeadingDecimal, ReadsWhatFromCharsReads) {
-  auto from_chars = [](std::string_view text) -> std::optional<int64_t> {
-    int64_t v = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc()) return std::nullopt;
-    return v;
-  };
-  const char* edges[] = {"", "-", "--1", "+1", " 1", "0", "-0", "007", "12,5", "3\r\n", "42 ",
-                         "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-                         "-9223372036854775809", "18446744073709551616", "99999999999999999999999x",
-                         "-00000000000000000000009223372036854775808"};
-  for (const char* text : edges) EXPECT_EQ(leading_decimal(text), from_chars(text)) << text;
-  std::mt19937 rng(7);
-  const std::string alphabet = "0123456789-+ ,x\n";
-  for (int k = 0; k < 20000; ++k) {
-    std::string text;
-    const size_t length = rng() % 24;
-    for (size_t i = 0; i < length; ++i) text += alphabet[rng() % (i < 2 ? alphabet.size() : 10)];
-    ASSERT_EQ(leading_decimal(text), from_chars(text)) << text;
-  }
 }
 
 }  // namespace

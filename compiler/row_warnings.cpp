@@ -2,6 +2,7 @@
 // (unknown-key), one taken by more than one (multi-key), and a row whose
 // values do not match its line (row-shape); and the value checks the
 // handlers share (off-grid, truncated).
+#include <charconv>
 #include <cstddef>
 #include <cstdlib>
 
@@ -168,7 +169,10 @@ void Compilation::range_checks() {
     if (static_cast<size_t>(row[at].column) >= line.size()) return std::nullopt;
     std::string_view text = line.substr(static_cast<size_t>(row[at].column));
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    return leading_decimal(text);
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc()) return std::nullopt;
+    return v;
   };
   std::optional<size_t> first;  // the row field of the first value out of range
   std::string message;
