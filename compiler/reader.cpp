@@ -144,8 +144,8 @@ uint8_t FieldReader::read_u8() {
 }
 
 std::string_view FieldReader::line_at(size_t line_start) const {
-  size_t end = line_start;
-  while (end < text_.size() && text_[end] != '\n') ++end;
+  size_t end = text_.find('\n', line_start);
+  if (end == std::string_view::npos) end = text_.size();
   if (end > line_start && end <= text_.size() && text_[end - 1] == '\r' &&
       end < text_.size()) {
     --end;

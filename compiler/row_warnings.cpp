@@ -178,10 +178,16 @@ void Compilation::range_checks() {
   range_said_ = true;
   const auto& row = reader_->row_fields();
   // The number a field holds as written (a field that is no number has
-  // failed the reading, which says so).
+  // failed the reading, which says so). A row's fields mostly share a line:
+  // it is looked up once.
+  size_t line_start = std::string_view::npos;
+  std::string_view line;
   auto number_at = [&](size_t at) -> std::optional<int64_t> {
     if (at >= row.size()) return std::nullopt;
-    const std::string_view line = reader_->line_at(row[at].line_start);
+    if (row[at].line_start != line_start) {
+      line_start = row[at].line_start;
+      line = reader_->line_at(line_start);
+    }
     if (static_cast<size_t>(row[at].column) >= line.size()) return std::nullopt;
     std::string_view text = line.substr(static_cast<size_t>(row[at].column));
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);

@@ -1,10 +1,12 @@
 #include "driver/compile_driver.h"
 
-#include <exception>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "driver/files.h"
 #include "driver/platform.h"
+#include "driver/shared_work.h"
 #include "model/compiled_files.h"
 #include "model/file_names.h"
 #include "pipeline/compile.h"
@@ -14,9 +16,9 @@ namespace compactor {
 CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sources,
                               const std::string& dir, const SourceCleanup& cleanup,
                               WarningSink* warnings, const WriteGate& gate) {
-  // The running-time warnings cost about what writing the files costs: they
-  // are worked out on this thread while another writes the files, so the
-  // run takes the longer of the two, not both. A gate must see every warning
+  // The running-time warnings cost more than writing the files: the two are
+  // shared with a second thread (SharedWork), so on an idle machine the run
+  // takes about half of the two, not both. A gate must see every warning
   // before anything is written, so with one they come first.
   const bool apart = warnings != nullptr && !gate && running_time_wanted(*warnings);
   Origins origins;
@@ -39,22 +41,17 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
     write_compiled_files(run.scenario, dir, run.written);
     return run;
   }
-  std::exception_ptr write_failed, warnings_failed;
-  std::thread writer([&] {
-    try {
-      write_compiled_files(run.scenario, dir, run.written);
-    } catch (...) {
-      write_failed = std::current_exception();
-    }
-  });
+  auto shared = std::make_shared<SharedWork>(
+      [&] { write_compiled_files(run.scenario, dir, run.written); },
+      [&](const runtime::ForEach& for_each) {
+        running_time_warnings(run.scenario, false, sources, origins, *warnings, for_each);
+      });
   try {
-    running_time_warnings(run.scenario, false, sources, origins, *warnings);
-  } catch (...) {
-    warnings_failed = std::current_exception();
+    std::thread([shared] { shared->help(); }).detach();
+  } catch (const std::system_error&) {
+    // No second thread: this one does it all.
   }
-  writer.join();
-  if (write_failed) std::rethrow_exception(write_failed);
-  if (warnings_failed) std::rethrow_exception(warnings_failed);
+  shared->run();
   return run;
 }
 

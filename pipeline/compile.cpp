@@ -149,9 +149,12 @@ CompiledScenario compile_scenario_apart(int32_t j, const Names& names, const Sou
 }
 
 void running_time_warnings(const Scenario& s, bool fatal, const Sources& sources, const Origins& origins,
-                           WarningSink& warnings) {
+                           WarningSink& warnings, const runtime::ForEach& for_each) {
   if (!running_time_wanted(warnings) || fatal || s.error_code != 0) return;
-  add_running_time_warnings(runtime::calculate(s, runtime::TrainModel{}), sources, origins, warnings);
+  runtime::Options options;
+  options.samples = false;  // the warnings need only the legs' times
+  options.for_each = for_each;
+  add_running_time_warnings(runtime::calculate(s, runtime::TrainModel{}, options), sources, origins, warnings);
 }
 
 CompiledScenario compile_scenario(int32_t j, const Names& names, const Sources& sources,

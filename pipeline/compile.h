@@ -60,9 +60,11 @@ CompiledScenario compile_scenario_apart(int32_t j, const Names& names, const Sou
 
 // The running-time calculation of a compiled scenario with the default train
 // model and its enabled warnings, added to `warnings` as compile_scenario
-// adds them; nothing for a compile that stopped or found a fault.
+// adds them; nothing for a compile that stopped or found a fault. The legs
+// are run through `for_each` when given (see runtime::Options): the warnings
+// are the same however they are run.
 void running_time_warnings(const Scenario& s, bool fatal, const Sources& sources, const Origins& origins,
-                           WarningSink& warnings);
+                           WarningSink& warnings, const runtime::ForEach& for_each = {});
 
 // What the check command reports: every fault and warning of the compile
 // (block pass included), then those found by reading on past the point where

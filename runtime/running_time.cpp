@@ -22,9 +22,9 @@ int32_t cell_of(double x_m) { return static_cast<int32_t>(floor_int(x_m * (1.0 /
 // The turn angle at a metre of the path (rad) from its two steps. Curves are
 // gentle (a few thousandths of a radian per metre), so the arctangent of the
 // ratio is taken by its series where that is exact to double precision.
-double turn_angle(double ax, double ay, double bx, double by) {
-  const double cross = ax * by - ay * bx;
-  const double dot = ax * bx + ay * by;
+// From the cross and dot products of the two steps; the series inline (a
+// call costs a curved metre more than its arithmetic), the arctangent not.
+inline double turn_angle_of(double cross, double dot) {
   if (dot > 0) {
     const double t = std::fabs(cross) / dot;
     if (t < 0.01) {
@@ -33,6 +33,10 @@ double turn_angle(double ax, double ay, double bx, double by) {
     }
   }
   return std::fabs(std::atan2(cross, dot));
+}
+
+double turn_angle(double ax, double ay, double bx, double by) {
+  return turn_angle_of(ax * by - ay * bx, ax * bx + ay * by);
 }
 
 }  // namespace
@@ -180,32 +184,58 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
   metre.resize(static_cast<size_t>(m1 - m0) + 1);
   sum[0] = 0;
   {
-    const double* px = line.path ? line.path->x.data() : nullptr;
-    const double* py = line.path ? line.path->y.data() : nullptr;
     double* metre_at = metre.data();
     double* sum_at = sum.data();
+    // Metres t_lo to t_hi - 1 have a turn (metre j >= 1 before turn_end).
+    // Along them the step into a metre is the step out of the one before,
+    // so each point is read once and each step taken once.
+    const int64_t t_lo = std::max<int64_t>(m0, 1), t_hi = std::min(m1 + 1, line.turn_end);
+    const double* px = line.path ? line.path->x.data() : nullptr;
+    const double* py = line.path ? line.path->y.data() : nullptr;
+    double xb = 0, yb = 0, ax = 0, ay = 0;  // the point at the metre, the step into it
+    if (t_lo < t_hi) {
+      xb = px[t_lo];
+      yb = py[t_lo];
+      ax = xb - px[t_lo - 1];
+      ay = yb - py[t_lo - 1];
+    }
+    double running = 0;
     int64_t j = m0;
     while (j <= m1) {
       const int64_t c = j / kCellM;
       const int64_t cell_end = std::min(m1 + 1, (c + 1) * kCellM);
       const double g = line.gradient_permille[static_cast<size_t>(std::min<int64_t>(c, line.cells - 1))];
-      const int64_t turn_end = line.turn_end;
-      double running = sum_at[j - m0];
-      for (; j < cell_end; ++j) {
+      const int64_t plain_to = std::min(cell_end, std::max(j, t_lo));
+      for (; j < plain_to; ++j) {
         const size_t k = static_cast<size_t>(j - m0);
+        metre_at[k] = g;
+        running += g;
+        sum_at[k + 1] = running;
+      }
+      const int64_t turns_to = std::min(cell_end, t_hi);
+      for (; j < turns_to; ++j) {
+        const size_t k = static_cast<size_t>(j - m0);
+        const size_t p = static_cast<size_t>(j);
+        const double xc = px[p + 1], yc = py[p + 1];
+        const double bx = xc - xb, by = yc - yb;
         double i = g;
-        if (j >= 1 && j < turn_end) {
-          const size_t p = static_cast<size_t>(j);
-          const double ax = px[p] - px[p - 1], ay = py[p] - py[p - 1];
-          const double bx = px[p + 1] - px[p], by = py[p + 1] - py[p];
-          // Straight metres (a turn below 1e-9 of the steps, from rounding)
-          // add nothing worth an arctangent.
-          const double cross = ax * by - ay * bx;
-          const double dot = ax * bx + ay * by;
-          if (!(dot > 0) || std::fabs(cross) > 1e-9 * dot) i += 800.0 * turn_angle(ax, ay, bx, by);
-        }
+        // Straight metres (a turn below 1e-9 of the steps, from rounding)
+        // add nothing worth an arctangent.
+        const double cross = ax * by - ay * bx;
+        const double dot = ax * bx + ay * by;
+        if (!(dot > 0) || std::fabs(cross) > 1e-9 * dot) i += 800.0 * turn_angle_of(cross, dot);
         metre_at[k] = i;
         running += i;
+        sum_at[k + 1] = running;
+        xb = xc;
+        yb = yc;
+        ax = bx;
+        ay = by;
+      }
+      for (; j < cell_end; ++j) {
+        const size_t k = static_cast<size_t>(j - m0);
+        metre_at[k] = g;
+        running += g;
         sum_at[k + 1] = running;
       }
     }
@@ -231,25 +261,60 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
     const int64_t behind = static_cast<int64_t>(std::ceil(length));  // the tail's metre: head - behind
     const double f = static_cast<double>(behind) - length;
     auto floor_div50 = [](int64_t a) { return static_cast<int32_t>(a >= 0 ? a / kCellM : -((-a + kCellM - 1) / kCellM)); };
-    int32_t lo = -1, hi = -1;
-    double v = 0;
-    for (int64_t i = n; i >= 0; --i) {
-      const double x = x0 + static_cast<double>(i) * h;
-      int32_t tail_cell, head_cell;
-      if (whole) {
+    // The grades first, each on its own (no step waits for another), then
+    // the cap from the stop backwards, a chain of one addition and one
+    // minimum a step.
+    double* grade_at = grade.data();
+    if (whole) {
+      const double* sum_at = sum.data();
+      const double* metre_at = metre.data();
+      int64_t i = n;
+      // Tails on the line's metres; those before the first summed metre (a
+      // leg starting within a train length of the line's start) below.
+      for (; i >= 0; --i) {
         const int64_t head = x0 + i * whole_step, tail = head - behind;
-        const double at_head = sum[static_cast<size_t>(head - m0)];
-        const double at_tail = tail >= m0 ? sum[static_cast<size_t>(tail - m0)] + f * metre[static_cast<size_t>(tail - m0)]
-                                          : integral(static_cast<double>(tail) + f);
-        grade[static_cast<size_t>(i)] = (at_head - at_tail) * per_length;
-        tail_cell = floor_div50(tail);
-        head_cell = static_cast<int32_t>(head / kCellM);
+        if (tail < m0) break;
+        const size_t t = static_cast<size_t>(tail - m0);
+        grade_at[i] = (sum_at[head - m0] - (sum_at[t] + f * metre_at[t])) * per_length;
+      }
+      for (; i >= 0; --i) {
+        const int64_t head = x0 + i * whole_step, tail = head - behind;
+        grade_at[i] = (sum_at[head - m0] - integral(static_cast<double>(tail) + f)) * per_length;
+      }
+    } else {
+      for (int64_t i = n; i >= 0; --i) {
+        const double x = x0 + static_cast<double>(i) * h;
+        grade_at[i] = (integral(x) - integral(x - length)) * per_length;
+      }
+    }
+    double* cap_at = cap.data();
+    const double brake = 2.0 * gamma * h;
+    int32_t lo = -1, hi = -1;
+    double v = 0, v2 = 0;
+    double next = 0;  // cap[i + 1]
+    // With whole metres the head and the tail step back by at most 2 m, so
+    // their cells go down by at most one a step: followed, not divided for.
+    int64_t head = x0 + (n - 1) * whole_step, tail = head - behind;
+    int32_t head_cell = whole ? static_cast<int32_t>(head / kCellM) : 0;
+    int32_t tail_cell = whole ? floor_div50(tail) : 0;
+    int64_t head_from = int64_t{head_cell} * kCellM, tail_from = int64_t{tail_cell} * kCellM;
+    for (int64_t i = n - 1; i >= 0; --i) {
+      if (whole) {
+        if (head < head_from) {
+          --head_cell;
+          head_from -= kCellM;
+        }
+        if (tail < tail_from) {
+          --tail_cell;
+          tail_from -= kCellM;
+        }
+        head -= whole_step;
+        tail -= whole_step;
       } else {
-        grade[static_cast<size_t>(i)] = (integral(x) - integral(x - length)) * per_length;
+        const double x = x0 + static_cast<double>(i) * h;
         tail_cell = cell_of(x - length);
         head_cell = cell_of(x);
       }
-      if (i == n) continue;
       const int32_t l = std::clamp(tail_cell, 0, line.cells - 1);
       const int32_t u = std::clamp(head_cell, 0, line.cells - 1);
       if (l != lo || u != hi) {
@@ -258,8 +323,10 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
         v = kInf;
         for (int32_t c = lo; c <= hi; ++c) v = std::min(v, line.limit_kmh[static_cast<size_t>(c)]);
         v /= 3.6;
+        v2 = v * v;
       }
-      cap[static_cast<size_t>(i)] = std::min(v * v, cap[static_cast<size_t>(i) + 1] + 2.0 * gamma * h);
+      next = std::min(v2, next + brake);
+      cap_at[i] = next;
     }
   }
 
@@ -267,6 +334,9 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
   // The loop keeps its state in locals (no lambda holds them), so that they
   // stay in registers.
   const double inv_mass = 1.0 / (train.rotating_factor * train.mass_kg);
+  // 2 (F - G) / m as (F - G) (2 / m): doubling is exact, so both are the
+  // same product rounded once, one multiplication less between the steps.
+  const double twice_inv_mass = 2.0 * inv_mass;
   const double knee = train.power_w / train.max_effort_n;  // above it, constant power
   const double power = train.power_w, max_effort = train.max_effort_n;
   const double r0 = train.r0, r1 = train.r1, r2 = train.r2;
@@ -303,7 +373,7 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
         c_p_v2 = c_half_inv = c_h_v = 0;
       }
     }
-    const double k1 = 2.0 * (c_surplus - g0) * inv_mass;
+    const double k1 = (c_surplus - g0) * twice_inv_mass;
     double u_next;
     bool held = false;
     if (v > 0 && k1 >= 0) {
@@ -314,7 +384,7 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
       // Below the knee the effort is constant only up to it.
       if (v > knee || vb <= knee) {
         const double surplus_lo = c_surplus - (vb - v) * (c_p_v2 + r1 + r2 * (v + vb));
-        const double k2_lo = 2.0 * (surplus_lo - g1) * inv_mass;
+        const double k2_lo = (surplus_lo - g1) * twice_inv_mass;
         held = u + h * 0.5 * (k1 + k2_lo) >= cap1 + 1e-9 * (1.0 + cap1);
       }
     }
@@ -343,7 +413,7 @@ LegRun run_leg(const Line& line, const Train& train, double gamma, int32_t x0, i
         const double vs = std::sqrt(u_star);
         s_star = (vs <= knee ? max_effort : power / vs) - (r0 + (r1 + r2 * vs) * vs);
       }
-      const double k2 = 2.0 * (s_star - g1) * inv_mass;
+      const double k2 = (s_star - g1) * twice_inv_mass;
       u_next = std::min(u + h * 0.5 * (k1 + k2), cap1);
       if (u_next <= 0 && i + 1 < n) {
         run.stall_m = x0 + static_cast<double>(i + 1) * h;
@@ -518,6 +588,24 @@ Result calculate(const Scenario& s, const TrainModel& model, const Options& opti
     } else {
       use_path(line, s);
       if (!line.curves) r.findings.push_back("no path (compiled without one): curves left out");
+      // The legs' runs first, each on its own; then the legs in order, each
+      // departing when the one before allows.
+      std::vector<LegRun> runs(timed.size() - 1);
+      const double every_m = options.samples ? 50.0 : 0.0;
+      const std::function<void(size_t)> run_one = [&](size_t k) {
+        const TimedStation& a = timed[k];
+        const TimedStation& b = timed[k + 1];
+        // By default 2 m where both ends lie on even metres (the grid then
+        // holds every cell boundary and every multiple of 50 m), else 1 m.
+        const double step =
+            options.step_m > 0 ? options.step_m : (a.stop_m % 2 == 0 && b.stop_m % 2 == 0 ? 2.0 : 1.0);
+        runs[k] = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, step, every_m);
+      };
+      if (options.for_each) {
+        options.for_each(runs.size(), run_one);
+      } else {
+        for (size_t k = 0; k < runs.size(); ++k) run_one(k);
+      }
       const double first = timed.front().time_s;
       double earliest_departure = first;
       double scheduled_departure = first;
@@ -535,11 +623,7 @@ Result calculate(const Scenario& s, const TrainModel& model, const Options& opti
         leg.scheduled_arrival_s = b.time_s;
         leg.scheduled_s = b.time_s - scheduled_departure;
         leg.earliest_departure_s = earliest_departure;
-        // By default 2 m where both ends lie on even metres (the grid then
-        // holds every cell boundary and every multiple of 50 m), else 1 m.
-        const double step =
-            options.step_m > 0 ? options.step_m : (a.stop_m % 2 == 0 && b.stop_m % 2 == 0 ? 2.0 : 1.0);
-        LegRun run = run_leg(line, r.train, model.service_deceleration_mps2, a.stop_m, b.stop_m, step);
+        LegRun& run = runs[k - 1];
         for (Sample& smp : run.samples) {
           smp.s += earliest_departure - first;
           r.samples.push_back(smp);

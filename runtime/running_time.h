@@ -8,7 +8,9 @@
 // Depends on model/ and runtime/ only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,11 +114,21 @@ struct BrakingFinding {
   BrakingVerdict verdict = BrakingVerdict::kOk;
 };
 
+// Runs body(0) .. body(n - 1), each once, in any order and possibly several
+// at a time on other threads; returns when every one has returned (and
+// passes on an exception one of them threw).
+using ForEach = std::function<void(size_t n, const std::function<void(size_t)>& body)>;
+
 struct Options {
   // The integration step; 0: 2 m for a leg between even metres, else 1 m.
   double step_m = 0;
   bool braking = true;  // run the braking checks
   bool legs = true;     // run the legs
+  bool samples = true;  // keep the run's samples (the pages draw them; the warnings need none)
+  // How the legs are run: each is worked out on its own and the results are
+  // put together in order, so the result is the same however they are run.
+  // Empty: one after the other on this thread.
+  ForEach for_each;
 };
 
 struct Result {

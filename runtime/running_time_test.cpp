@@ -2,8 +2,10 @@
 // its properties on generated lines.
 #include "runtime/running_time.h"
 
+#include <bit>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +323,52 @@ TEST(RunningTime, PropertiesOnGeneratedLines) {
       EXPECT_NEAR(half, leg.fastest_s, leg.fastest_s * 0.001);
       EXPECT_NEAR(quarter, leg.fastest_s, leg.fastest_s * 0.0005);
     }
+  }
+}
+
+// The legs run through a for_each, here in reverse order and every other one
+// on a thread of its own (with buffers of its own), give the same result to
+// the bit as the legs run one after the other; without samples only the
+// samples go.
+TEST(RunningTime, LegsRunApartGiveTheSameResult) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const Scenario s = generated_line(rng);
+    const Result serial = calculate(s, TrainModel{});
+    ASSERT_EQ(serial.legs.size(), 3u);
+    Options apart;
+    apart.samples = round != 1;
+    apart.for_each = [](size_t n, const std::function<void(size_t)>& body) {
+      for (size_t k = n; k-- > 0;) {
+        if (k % 2 == 0) {
+          std::thread other([&] { body(k); });
+          other.join();
+        } else {
+          body(k);
+        }
+      }
+    };
+    const Result r = calculate(s, TrainModel{}, apart);
+    ASSERT_EQ(r.legs.size(), serial.legs.size());
+    for (size_t k = 0; k < r.legs.size(); ++k) {
+      const Leg &a = r.legs[k], &b = serial.legs[k];
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.fastest_s), std::bit_cast<uint64_t>(b.fastest_s)) << k;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.earliest_arrival_s), std::bit_cast<uint64_t>(b.earliest_arrival_s)) << k;
+      EXPECT_EQ(std::bit_cast<uint64_t>(a.margin_percent), std::bit_cast<uint64_t>(b.margin_percent)) << k;
+      EXPECT_EQ(a.verdict, b.verdict) << k;
+      EXPECT_EQ(a.stall_m, b.stall_m) << k;
+    }
+    if (apart.samples) {
+      ASSERT_EQ(r.samples.size(), serial.samples.size());
+      for (size_t k = 0; k < r.samples.size(); ++k) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(r.samples[k].s), std::bit_cast<uint64_t>(serial.samples[k].s)) << k;
+        ASSERT_EQ(std::bit_cast<uint64_t>(r.samples[k].kmh), std::bit_cast<uint64_t>(serial.samples[k].kmh)) << k;
+      }
+    } else {
+      EXPECT_TRUE(r.samples.empty());
+    }
+    EXPECT_EQ(r.braking.size(), serial.braking.size());
   }
 }
 
