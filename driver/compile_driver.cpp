@@ -46,11 +46,21 @@ CompileRun memorizza_percorso(int32_t j, const Names& names, const Sources& sour
       [&](const runtime::ForEach& for_each) {
         running_time_warnings(run.scenario, false, sources, origins, *warnings, for_each);
       });
+  // The helper is joined before the run returns, even when it never got a
+  // core: it then finds the work done and returns at once. No thread of the
+  // compile outlives it (a caller may compile again, or the process end).
+  std::thread helper;
   try {
-    std::thread([shared] { shared->help(); }).detach();
+    helper = std::thread([shared] { shared->help(); });
   } catch (const std::system_error&) {
     // No second thread: this one does it all.
   }
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{helper};
   shared->run();
   return run;
 }

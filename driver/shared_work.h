@@ -7,7 +7,8 @@
 // share the legs. On a busy one the helper may wait milliseconds for a core:
 // then the main thread does it all, and waits only for what the helper has
 // begun. The helper touches nothing but this state (which it holds a share
-// of) and what it has begun, so it may be detached. Depends on runtime/.
+// of) and what it has begun; once run() has returned, help() returns at
+// once, so joining the helper then costs only its start. Depends on runtime/.
 #pragma once
 
 #include <atomic>
