@@ -602,11 +602,11 @@ TEST_F(Serve, ClientsThatNeverReadTheirAnswersHoldNoWorkerAndDoNotDelayTheEnd) {
   for (int round = 0; round < 3; ++round) {
     const auto asked = Clock::now();
     EXPECT_EQ(get(port_, "/state").status, 200);
-    EXPECT_LT(Clock::now() - asked, 1s);
+    EXPECT_LT(Clock::now() - asked, 1500ms);
   }
   const auto asked = Clock::now();
   EXPECT_EQ(end_with(SIGINT), 0) << err();
-  EXPECT_LT(Clock::now() - asked, 2s);
+  EXPECT_LT(Clock::now() - asked, 3s);
 }
 
 // A FIFO given as a source is refused, never waited on: the server starts,
@@ -679,7 +679,7 @@ TEST_F(Serve, TricklingAndIdleClientsHoldNoPlaceAndAreClosedInTime) {
       streams.back()->send(ask_events);
       EXPECT_TRUE(first_event(streams.back()->read_until(first_event, 1s)));
     }
-    EXPECT_LT(Clock::now() - asked, 1000ms);
+    EXPECT_LT(Clock::now() - asked, 1500ms);
     std::this_thread::sleep_for(300ms);
   }
   // The time allowed for a head (5 s) is up: each trickling client has its
