@@ -100,10 +100,10 @@ TEST(FormatProperties, BuiltInSourcesAreAlreadyFormatted) {
   expect_properties("built-in", line, service, true);
 }
 
+// The line generator is a POSIX shell script: the native build runs this
+// test, the Windows build has none (rather than one that skips).
+#ifndef _WIN32
 TEST(FormatProperties, GeneratedLongLines) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the line generator is a POSIX shell script; the native build runs this test";
-#endif
   const fs::path dir = testing::scratch_dir("format_gen_line");
   for (const char* length : {"250000", "1000000"}) {
     const fs::path out = dir / length;
@@ -117,6 +117,7 @@ TEST(FormatProperties, GeneratedLongLines) {
   }
   fs::remove_all(dir);
 }
+#endif
 
 // The built-in sources with the blanks around every comma changed (none
 // removed where a blank is the only separator): formatting gives them back

@@ -22,7 +22,10 @@
 #     compiled again, and Ctrl-C (SIGINT) ending it with status 0.
 #
 # Usage: windows_test.sh SOURCE_DIR LINUX_COMPACTOR CROSS_BUILD_DIR [BUILD_TYPE]
-# Exits 77 (skipped) when a tool it needs is missing. With
+# Exits 77 (skipped) when a tool it needs is missing, and leaves out (with a
+# NOTE) the unit tests or serve when their sources cannot be had; with
+# COMPACTOR_NO_SKIPS=1 (as CI runs it) each of these is a failure instead,
+# and so is a unit test that reports itself skipped under Wine. With
 # COMPACTOR_SCREENSHOTS=DIR it leaves window.png, message_box.png and
 # failure_box.png there.
 set -u
@@ -35,6 +38,10 @@ title="Lavena_Codrano2_ES 2718"
 app="$title.exe"
 
 skip() {
+  if [ "${COMPACTOR_NO_SKIPS:-}" = 1 ]; then
+    echo "FAIL (COMPACTOR_NO_SKIPS=1): $*"
+    exit 1
+  fi
   echo "SKIPPED: $*"
   exit 77
 }
@@ -52,6 +59,15 @@ failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+
+# A part of the test that cannot run here: a note, or a failure in CI.
+left_out() {
+  if [ "${COMPACTOR_NO_SKIPS:-}" = 1 ]; then
+    fail "left out with COMPACTOR_NO_SKIPS=1: $*"
+  else
+    echo "NOTE: $*"
+  fi
 }
 
 [ -n "${COMPACTOR_SCREENSHOTS:-}" ] && mkdir -p "$COMPACTOR_SCREENSHOTS"
@@ -77,14 +93,14 @@ if [ -f "$gtest_src/CMakeLists.txt" ]; then
   targets+=(compactor_unit_tests)
 else
   tests=(-DCOMPACTOR_TESTS=OFF)
-  echo "NOTE: no GoogleTest sources in $gtest_src: the unit tests do not run under Wine"
+  left_out "no GoogleTest sources in $gtest_src: the unit tests do not run under Wine"
 fi
 # cpp-httplib for the serve command: Debian's source package, fetched once
 # into the cross build directory.
 if httplib_src=$("$src/cmake/httplib_source.sh" "$cross/httplib-source" 2>"$tmp/httplib.log"); then
   tests+=(-DCOMPACTOR_HTTPLIB_SOURCE="$httplib_src")
 else
-  echo "NOTE: no cpp-httplib source package ($(tail -1 "$tmp/httplib.log")): the Windows build has no serve"
+  left_out "no cpp-httplib source package ($(tail -1 "$tmp/httplib.log")): the Windows build has no serve"
 fi
 # A cache keeps the compilers it was made with: a changed toolchain file
 # needs a fresh build directory.
@@ -197,6 +213,10 @@ if [ -n "$unit_tests" ]; then
     fail "unit tests under Wine"
   else
     tr -d '\r' <"$tmp/unit.log" | tail -1
+    if tr -d '\r' <"$tmp/unit.log" | grep -q '^\[  SKIPPED \]'; then
+      tr -d '\r' <"$tmp/unit.log" | grep '^\[  SKIPPED \]'
+      left_out "unit tests under Wine reported themselves skipped"
+    fi
   fi
 fi
 
@@ -361,7 +381,7 @@ if (cd "$fatal" && timeout 60 wine ./compactor.exe help 2>/dev/null | tr -d '\r'
     kill "$serve" 2>/dev/null
   fi
 else
-  echo "NOTE: the Windows build has no serve command"
+  left_out "the Windows build has no serve command"
 fi
 
 if [ $failures -gt 0 ]; then
