@@ -4,6 +4,7 @@
 #include <array>
 
 #include "compiler/compilation.h"
+#include "compiler/progressive_order.h"
 #include "compiler/rounding.h"
 #include "compiler/text_match.h"
 
@@ -121,36 +122,17 @@ void Compilation::line_length(int32_t length) {
 }
 
 void Compilation::progressive_ordina() {
-  struct Triple {
-    int32_t start, km, flag;
-  };
   auto get = [&](int e) {
     const TableEntry& t = s_.table[static_cast<size_t>(e)];
-    return Triple{t.long1, t.long2, t.long3};
+    return Progressive{t.long1, t.long2, t.long3};
   };
-  const Triple T = get(81), D = get(82), U = get(83);
-  const Triple zero{0, 0, 0};
-  std::array<Triple, 3> r{zero, zero, zero};
-
-  const int64_t sum = int64_t{T.start} + D.start + U.start;
-  if (sum != 0) {
-    if (T.start > D.start && T.start > U.start) {
-      r = D.start > U.start ? std::array{T, D, U} : std::array{T, U, D};
-    } else if (D.start > T.start && D.start > U.start) {
-      r = T.start > U.start ? std::array{D, T, U} : std::array{D, U, T};
-    } else if (U.start > T.start && U.start > D.start) {
-      r = T.start > D.start ? std::array{U, T, D} : std::array{U, D, T};
-    }
-  } else {
-    if (T.km > 0) r = {T, D, U};
-    if (D.km > 0) r = {D, T, U};
-    if (U.km > 0) r = {U, D, T};
-  }
+  const std::array<Progressive, 3> r = order_progressives(get(81), get(82), get(83));
   for (int n = 0; n < 3; ++n) {
     TableEntry& e = s_.table[static_cast<size_t>(81 + n)];
-    e.long1 = r[static_cast<size_t>(n)].start;
-    e.long2 = r[static_cast<size_t>(n)].km;
-    e.long3 = r[static_cast<size_t>(n)].flag;
+    // Each value came from an entry of the table: it fits back.
+    e.long1 = static_cast<int32_t>(r[static_cast<size_t>(n)].start);
+    e.long2 = static_cast<int32_t>(r[static_cast<size_t>(n)].km);
+    e.long3 = static_cast<int32_t>(r[static_cast<size_t>(n)].flag);
     if (e.long3 == 1) e.long2 = low32(int64_t{e.long2} + 100);
   }
 }

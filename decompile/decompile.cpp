@@ -7,6 +7,7 @@
 #include <set>
 
 #include "compiler/language.h"
+#include "compiler/progressive_order.h"
 #include "compiler/rounding.h"
 #include "format/format.h"
 
@@ -575,49 +576,27 @@ class Decompiler {
   // ways to hand the table's three to the rows "uno", "due" and "tre", the
   // first that orders back to the table is written.
   void progressives(std::vector<std::string>& out) {
-    struct Triple {
-      int64_t start, km, flag;
-      bool operator==(const Triple&) const = default;
-    };
-    std::array<Triple, 3> want;
+    std::array<Progressive, 3> want;
     for (int i = 0; i < 3; ++i) {
       const TableEntry& e = table_[static_cast<size_t>(81 + i)];
       want[static_cast<size_t>(i)] = {e.long1, e.long3 == 1 ? int64_t{low32(int64_t{e.long2} - 100)} : e.long2,
                                       e.long3};
     }
-    auto order = [](const Triple& T, const Triple& D, const Triple& U) {
-      const Triple zero{0, 0, 0};
-      std::array<Triple, 3> r{zero, zero, zero};
-      if (T.start + D.start + U.start != 0) {
-        if (T.start > D.start && T.start > U.start) {
-          r = D.start > U.start ? std::array{T, D, U} : std::array{T, U, D};
-        } else if (D.start > T.start && D.start > U.start) {
-          r = T.start > U.start ? std::array{D, T, U} : std::array{D, U, T};
-        } else if (U.start > T.start && U.start > D.start) {
-          r = T.start > D.start ? std::array{U, T, D} : std::array{U, D, T};
-        }
-      } else {
-        if (T.km > 0) r = {T, D, U};
-        if (D.km > 0) r = {D, T, U};
-        if (U.km > 0) r = {U, D, T};
-      }
-      return r;
-    };
     // uno, due, tre as indexes into `want`.
     static constexpr int kTries[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     const int* pick = kTries[0];
     for (const auto& t : kTries) {
-      const Triple& U = want[static_cast<size_t>(t[0])];
-      const Triple& D = want[static_cast<size_t>(t[1])];
-      const Triple& T = want[static_cast<size_t>(t[2])];
-      if (order(T, D, U) == want) {
+      const Progressive& U = want[static_cast<size_t>(t[0])];
+      const Progressive& D = want[static_cast<size_t>(t[1])];
+      const Progressive& T = want[static_cast<size_t>(t[2])];
+      if (order_progressives(T, D, U) == want) {
         pick = t;
         break;
       }
     }
     constexpr RowId kProgressives[3] = {RowId::kProgressiveOne, RowId::kProgressiveTwo, RowId::kProgressiveThree};
     for (int i = 0; i < 3; ++i) {
-      const Triple& p = want[static_cast<size_t>(pick[i])];
+      const Progressive& p = want[static_cast<size_t>(pick[i])];
       out.push_back(row(kProgressives[i], {p.start, p.km, p.flag}));
     }
   }
