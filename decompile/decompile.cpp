@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "check/block_pass_steps.h"
 #include "compiler/language.h"
 #include "compiler/progressive_order.h"
 #include "compiler/rounding.h"
@@ -219,18 +220,7 @@ class PassReplay {
         : r_(r), choices_(choices), taken_(r.t_.size()), author_(r.t_.size()) {}
 
     Outcome go() {
-      for (int i = 1; i <= r_.last_ - 2 && !failed_; ++i) {
-        const uint8_t kind = r_.t_[static_cast<size_t>(i)].kind;
-        treating_ = i;
-        asked_ = 0;
-        if (kind == kSlowdownWarning) {
-          signals_near_warning(i);
-        } else if (kind == kSlowdownStart) {
-          windows_before_start(i);
-          const int end = r_.t_[static_cast<size_t>(i)].paramA < 110 ? points_along(i) : end_after(i);
-          point_before_next_signal(end);
-        }
-      }
+      block_steps::walk(*this);
       Outcome o;
       o.through = !failed_;
       o.reach = reach_;
@@ -239,8 +229,19 @@ class PassReplay {
       return o;
     }
 
-   private:
+    // The view of the track the pass's steps ask (check/block_pass_steps.h):
+    // the final track's cells; where the compiler caps a point or records a
+    // fault no cell's kind changes, so neither does anything here.
+    int last() const { return r_.last_; }
     bool inside(int64_t c) const { return c >= 0 && c <= r_.last_; }
+    uint8_t kind(int64_t c) const { return inside(c) ? r_.t_[static_cast<size_t>(c)].kind : static_cast<uint8_t>(kPlain); }
+    int16_t speed(int64_t c) const { return r_.t_[static_cast<size_t>(c)].paramA; }
+    bool has_kind(int64_t c, uint8_t k) const { return inside(c) && r_.t_[static_cast<size_t>(c)].kind == k; }
+    void treating(int i) {
+      treating_ = i;
+      asked_ = 0;
+    }
+    bool stopped() const { return failed_; }
     // Asked by the pass, which places a point wherever the answer is yes.
     bool free(int64_t c) {
       if (failed_ || !inside(c)) return false;
@@ -258,66 +259,11 @@ class PassReplay {
       }
       return false;
     }
-    bool has_kind(int64_t c, uint8_t k) const { return inside(c) && r_.t_[static_cast<size_t>(c)].kind == k; }
     void mark(int64_t c) { taken_[static_cast<size_t>(c)] = true; }
+    void cap(int64_t) {}
+    void record(int32_t, int64_t, int, int = -1) {}
 
-    void signals_near_warning(int i) {
-      for (int k = 1; k <= 20; ++k) {
-        const int s = i - k;
-        if (s < 3) break;
-        if (!has_kind(s, kSignal)) continue;
-        if (free(s - 1)) mark(s - 1);
-        else if (free(s - 2)) mark(s - 2);
-      }
-    }
-    void windows_before_start(int i) {
-      static constexpr int kWindows[][2] = {{7, 5}, {13, 11}, {20, 18}};
-      for (const auto& w : kWindows) {
-        if (i <= w[0]) continue;
-        for (int c = i - w[1]; c >= i - w[1] - 2; --c) {
-          if (free(c)) {
-            mark(c);
-            break;
-          }
-        }
-      }
-    }
-    int points_along(int i) {
-      int n = 0;
-      int k = i;
-      for (;;) {
-        ++k;
-        ++n;
-        if (n == 8) {
-          if (free(k)) {
-            mark(k);
-            n = 0;
-          } else if (free(k - 1)) {
-            mark(k - 1);
-            n = 1;
-          } else if (free(k + 1)) {
-            mark(k + 1);
-            n = -1;
-          }
-        }
-        if (has_kind(k, kSlowdownEnd) || k >= r_.last_) return k;
-      }
-    }
-    int end_after(int i) const {
-      int k = i + 1;
-      while (k < r_.last_ && !has_kind(k, kSlowdownEnd)) ++k;
-      return k;
-    }
-    void point_before_next_signal(int end) {
-      for (int q = end; q <= end + 12 && q <= r_.last_; ++q) {
-        if (!has_kind(q, kSignal)) continue;
-        if (q - 1 <= 0) return;
-        if (free(q - 1)) mark(q - 1);
-        else if (free(q - 2)) mark(q - 2);
-        return;
-      }
-    }
-
+   private:
     const PassReplay& r_;
     std::vector<Choice>& choices_;
     size_t made_ = 0;

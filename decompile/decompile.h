@@ -1,8 +1,8 @@
 // The way back from a compiled scenario to its two sources: from the decoded
 // track, table and (when there is one) path to the rows of the line
 // description and the service description, laid out as `fmt` lays them out.
-// Pure: no file, no clock. Depends on model/, compiler/ (the language, rounding) and
-// format/ only.
+// Pure: no file, no clock. Depends on model/, compiler/ (the language, rounding,
+// the progressives' order), check/ (the block pass's steps) and format/ only.
 //
 // What it promises: every row that the compiled files imply, in ascending
 // positions within each section, each position a whole number of metres at
